@@ -59,7 +59,10 @@ int CZandrelApp::Run()
     auto dialog = std::make_unique<CZandrelDlg>();
     dialog->Session().SetQuiet(options.quiet);
     QObject::connect(dialog.get(), &QDialog::finished, &m_app, &QApplication::quit);
-    dialog->show();
+    // A start that joins a room by itself leaves the keyboard with the game.
+    const bool joins =
+        options.command ? options.command->kind == InstanceCommand::Kind::Connect : dialog->WillAutoConnect();
+    dialog->ShowAtStart(joins);
     // Commands from other starts (a desktop's shortcut for --toggle-lock, say), on this thread.
     auto server = std::make_unique<CInstanceServer>(
         [window = dialog.get()](const InstanceCommand& command) { return window->OnInstanceCommand(command); });
