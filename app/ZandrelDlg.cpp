@@ -668,6 +668,14 @@ void CZandrelDlg::reject()
 void CZandrelDlg::closeEvent(QCloseEvent* event)
 {
     StopAll();
+    if (!isVisible()) {
+        // In the tray (hidden by its click, or never shown at a start that joined by itself):
+        // QDialog's close would end only a visible window, and the program would go on without
+        // one. The tray's 退出 and SIGTERM end it all the same.
+        event->accept();
+        reject();
+        return;
+    }
     QDialog::closeEvent(event);  // ends in reject(), which finds the session stopped
 }
 

@@ -120,6 +120,21 @@ TEST_F(Start, TheMainWindowStaysInTheTrayUnlessTheStartIsPlain)
     EXPECT_FALSE(m_dialog->testAttribute(Qt::WA_ShowWithoutActivating));
 }
 
+// A main window in the tray closes as a shown one does (the tray's 退出, SIGTERM): the session stops
+// and the program ends.
+TEST_F(Start, AMainWindowInTheTrayClosesToo)
+{
+    TypeRoom("123");
+    ClickConnect();
+    ASSERT_TRUE(m_dialog->Session().IsRunning());
+    m_dialog->hide();  // the tray's left click
+    bool finished = false;
+    QObject::connect(m_dialog.get(), &QDialog::finished, [&] { finished = true; });
+    m_dialog->close();
+    EXPECT_TRUE(finished) << "the program would go on without its window";
+    EXPECT_FALSE(m_dialog->Session().IsRunning());
+}
+
 // At a plain start the room field has the keyboard: a number typed at once and Enter join it; a
 // remembered room is replaced by what is typed.
 TEST_F(Start, ARoomTypedAtOnceAndEnterJoinIt)
