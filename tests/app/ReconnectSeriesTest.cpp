@@ -30,7 +30,7 @@ TEST(ReconnectSeries, IsNewsOnceAtTheRightMoment)
     const NewsCase cases[] = {
         {"a failed start", QStringLiteral("无法获取直播室服务地址！"), 3600s, false},
         {"a drop that lasts", QString(), 300ms, false},
-        {"a drop that ends first", QString(), 300ms, true},
+        {"a drop that ends first", QString(), 1500ms, true},
     };
     for (const NewsCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -43,8 +43,10 @@ TEST(ReconnectSeries, IsNewsOnceAtTheRightMoment)
         EXPECT_TRUE(series.Active());
         EXPECT_EQ(series.Failure(), c.failure);
         if (c.endsFirst) {
+            QTest::qWait(300);  // the event loop runs, well before the news time
+            EXPECT_EQ(news, 0) << "a drop was news before its time";
             EXPECT_FALSE(series.End());
-            QTest::qWait(500);  // past the news time of a drop
+            QTest::qWait(1500);  // past the news time
             EXPECT_EQ(news, 0);
             continue;
         }
@@ -71,6 +73,7 @@ TEST(ReconnectSeries, CountsDownASecondAtATime)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty() && seen.back() == 0; }, 10000));
     // (A timer that a loaded machine fires late may skip a second, never go back.)
     EXPECT_EQ(seen.front(), 3);
+    EXPECT_GE(seen.size(), 3u) << "not counted down a second at a time";
     EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend()) &&
                 std::adjacent_find(seen.begin(), seen.end()) == seen.end())
         << "not counted down";

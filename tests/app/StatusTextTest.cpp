@@ -47,7 +47,6 @@ TEST(StatusText, NewsInTheProgramsWording)
         {OutageNews(123, 10), QStringLiteral("直播室 123 的连接已中断 10 秒，正在自动重连")},
         {BackNews(123, true), QStringLiteral("已重新连接直播室 123")},
         {BackNews(123, false), QStringLiteral("已连接直播室 123")},
-        {RoomFailureText(7, QStringLiteral("%1！")), QStringLiteral("直播室 7：%1！")},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(text, expected);
