@@ -10,6 +10,8 @@ CReconnectSeries::CReconnectSeries(QObject* parent) : QObject(parent)
 {
     m_newsTimer.setSingleShot(true);
     m_countdown.setSingleShot(true);
+    // Never early (a coarse timer may be): each look finds the next whole second begun.
+    m_countdown.setTimerType(Qt::PreciseTimer);
     connect(&m_newsTimer, &QTimer::timeout, this, &CReconnectSeries::OnNews);
     connect(&m_countdown, &QTimer::timeout, this, &CReconnectSeries::OnCountdown);
 }

@@ -73,7 +73,7 @@ TEST(ReconnectSeries, CountsDownASecondAtATime)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty() && seen.back() == 0; }, 10000));
     // (A timer that a loaded machine fires late may skip a second, never go back.)
     EXPECT_EQ(seen.front(), 3);
-    EXPECT_GE(seen.size(), 3u) << "not counted down a second at a time";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 2), seen.end()) << "not counted down a second at a time";
     EXPECT_TRUE(std::is_sorted(seen.rbegin(), seen.rend()) &&
                 std::adjacent_find(seen.begin(), seen.end()) == seen.end())
         << "not counted down";
