@@ -21,7 +21,8 @@
 #     in the tray and the keyboard with the game;
 #   - a `zandrel --connect N` start while the service is down leaves the keyboard with the game,
 #     shows what failed and when the next try is on the overlay's foot (red) and in a notification,
-#     and joins once the service is back, which is told too.
+#     and joins once the service is back, which is told too; a refused room then brings the box,
+#     not the main window.
 # Zandrel runs under LANG=zh_CN.UTF-8, as a Chinese streamer's does.
 #   evening_test.sh <zandrel> <zandrel-demo> <click-target> <work-dir>
 # With SCREENSHOT_DIR set, it leaves screenshots of the desktop there.
@@ -314,5 +315,17 @@ wait_for 10 foot_not_red || fail "the overlay's foot stayed red after the join"
 focus_stays "the join after the failed start"
 hidden Zandrel || fail "the join showed the main window"
 [ "$(grep -c '直播室 123：无法获取直播室服务地址' "$work/notify.log")" -eq 1 ] || fail "the failed start was told more than once"
+
+# A refused room while the main window is in the tray: the box comes (for when the streamer is
+# back) without the main window and without the keyboard; the notification names the room.
+refusals=$(grep -c '直播室 902：连接请求被拒绝！' "$work/notify.log")
+"$zandrel" --connect 902 >"$work/command.log" 2>&1 || fail "--connect 902 failed"
+wait_for 20 visible 提示 || fail "no failure box while the main window is in the tray"
+told_again() { [ "$(grep -c '直播室 902：连接请求被拒绝！' "$work/notify.log")" -gt "$refusals" ]; }
+wait_for 10 told_again || fail "no notification of the refusal"
+sleep 0.5
+keep_screenshot refused-in-tray.png
+focus_stays "a failure box while the main window is in the tray"
+hidden Zandrel || fail "a failure showed the main window"
 
 echo "PASS: focus at start, log, notification, long outage, note, separator, handle, tray, settings box, one-chord hotkey, auto-connect and a --connect start against a service that is down on an openbox desktop"
