@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QToolTip>
+#include <QWindow>
 
 #include "app/AboutDlg.h"
 #include "app/MessageBox.h"
@@ -45,6 +46,17 @@ QFont fontWithCellHeight(QFont font, int cellHeight)
     }
     font.setPixelSize(best);
     return font;
+}
+
+// Whether a window takes the keyboard when it shows. Qt hands WA_ShowWithoutActivating to the
+// window system as a property of the native window, set when that window is made; the main window's
+// is made before its first showing, so the property is set here as well.
+void SetShowWithoutActivating(QWidget& window, bool on)
+{
+    window.setAttribute(Qt::WA_ShowWithoutActivating, on);
+    window.winId();
+    if (QWindow* handle = window.windowHandle())
+        handle->setProperty("_q_showWithoutActivating", on);
 }
 
 // Where the settings are kept: the platform's usual place for this program's.
@@ -310,13 +322,17 @@ void CZandrelDlg::ShowAtStart(bool joining)
     // window waits in the tray, where its icon's click shows it.
     if (m_tray->IsShown())
         return;
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    SetShowWithoutActivating(*this, true);
+    // Shown, then minimised: on X11 a window that is minimised before its first showing maps as a
+    // normal one (the state reaches the window's hints only once they exist). The window manager
+    // takes the two requests in order; the keyboard stays where it is either way.
+    show();
     showMinimized();
 }
 
 void CZandrelDlg::ShowMainWindow()
 {
-    setAttribute(Qt::WA_ShowWithoutActivating, false);  // a start may have left it minimised so
+    SetShowWithoutActivating(*this, false);  // a start may have left it minimised so
     showNormal();
     raise();
     activateWindow();

@@ -12,11 +12,15 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/MainWindowFixture.h"
+#include "app/MessageBox.h"
 #include "app/StatusText.h"
 #include "app/TrayIcon.h"
 #include "app/ZandrelDlg.h"
@@ -133,6 +137,31 @@ TEST_F(Start, AMainWindowInTheTrayClosesToo)
     m_dialog->close();
     EXPECT_TRUE(finished) << "the program would go on without its window";
     EXPECT_FALSE(m_dialog->Session().IsRunning());
+}
+
+// A failure box of a main window in the tray, or minimised, is a window of its own: window
+// managers hide a minimised window's dialogs (KWin, those of its whole program) with it.
+TEST_F(Start, AFailureBoxOfAWindowInTheTrayStandsOnItsOwn)
+{
+    for (const bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "minimised" : "in the tray");
+        m_dialog->hide();
+        if (minimised)
+            m_dialog->showMinimized();
+        Qt::WindowType type = Qt::Widget;
+        bool transient = true;
+        QTimer::singleShot(200, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                    type = box->windowHandle()->type();
+                    transient = box->windowHandle()->transientParent() != nullptr;
+                    box->accept();
+                }
+        });
+        ShowMessageBox(*m_dialog, CZandrelDlg::kCaption, QStringLiteral("连接请求被拒绝！"));
+        EXPECT_EQ(type, Qt::Window);
+        EXPECT_FALSE(transient);
+    }
 }
 
 // At a plain start the room field has the keyboard: a number typed at once and Enter join it; a

@@ -27,7 +27,8 @@ TEST(StatusText, EachStateInTheProgramsWording)
         {StatusLine::Failure(123, QStringLiteral("连接请求被拒绝！")), QStringLiteral("连接请求被拒绝！")},
         {StatusLine::Retry(123, QStringLiteral("无法获取直播室服务地址！"), 2, 5),
          QStringLiteral("无法获取直播室服务地址！5 秒后第 2 次重试")},
-        {StatusLine::Retry(123, QStringLiteral("连接房间失败！"), 3, 0), QStringLiteral("连接房间失败！正在第 3 次重试…")},
+        {StatusLine::Retry(123, QStringLiteral("连接房间失败！"), 3, 0),
+         QStringLiteral("连接房间失败！正在第 3 次重试…")},
         // A "%" in a failure's text is text, not a place for the numbers after it.
         {StatusLine::Retry(123, QStringLiteral("%1%2！"), 4, 6), QStringLiteral("%1%2！6 秒后第 4 次重试")},
     };
