@@ -38,11 +38,11 @@ class CTrayIcon;
 // connect command, reports failures in message boxes captioned "提示" (and where a game may hide
 // the box, on the desktop), and stops the session when it closes, whichever way it is closed. A
 // start that the streamer did not make at the window (auto-connect, `--connect N`) does not end at
-// a failed lookup or first connection: it tries again, as an outage does. Below the field a status line says what the session does;
-// while one runs, "断开" ends it. It keeps the settings (a box from the context menu, the tray, or
-// Ctrl+,), the lock's global hotkey and the tray icon. UI thread only; the session reaches it with
-// WM_BARRAGE_STATUS and WM_BARRAGE_FAIL, the chat-server lookup (which runs on a thread of its own)
-// with a queued call.
+// a failed lookup or first connection: it tries again, as an outage does. Below the field a status
+// line says what the session does; while one runs, "断开" ends it. It keeps the settings (a box
+// from the context menu, the tray, or Ctrl+,), the lock's global hotkey and the tray icon. UI
+// thread only; the session reaches it with WM_BARRAGE_STATUS and WM_BARRAGE_FAIL, the chat-server
+// lookup (which runs on a thread of its own) with a queued call.
 class CZandrelDlg : public QDialog, public IMessageReceiver {
     Q_OBJECT
 public:
@@ -201,6 +201,7 @@ private:
     // first connection are tried again, and the rest name the room.
     bool m_bStartRetries = false;
     bool m_bJoined = false;  // the session has been in the room since the connect command
+    // A start's lookups, tried again with the session's back-off rule (this one the UI thread's).
     CReconnectBackoff m_lookupBackoff;
     QTimer m_lookupRetry;
     // A time away from the room: a reconnect series, or a start's retries.
