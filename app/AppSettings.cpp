@@ -42,6 +42,7 @@ constexpr char kChatLog[] = "log/enabled";
 constexpr char kKeepLogDays[] = "log/keepDays";
 constexpr char kAutoConnect[] = "session/autoConnect";
 constexpr char kClearOnNewRoom[] = "overlay/clearOnNewRoom";
+constexpr char kStartInTray[] = "session/startInTray";
 
 void notice(const QSettings& store, const char* what)
 {
@@ -179,6 +180,7 @@ AppSettings LoadSettings(QSettings& store, QString* problem)
     loadSpeech(store, settings, bad);
     flag(store, kAutoConnect, settings.autoConnect, bad);
     flag(store, kClearOnNewRoom, settings.clearOnNewRoom, bad);
+    flag(store, kStartInTray, settings.startInTray, bad);
     if (bad) {
         notice(store, "hold values that make no sense; those are the defaults");
         if (problem)
@@ -227,6 +229,7 @@ bool SaveSettings(QSettings& store, const AppSettings& settings)
     set(kKeepLogDays, settings.keepLogDays);
     set(kAutoConnect, int(settings.autoConnect));
     set(kClearOnNewRoom, int(settings.clearOnNewRoom));
+    set(kStartInTray, int(settings.startInTray));
     store.sync();
     // Only an access error is about the write: a format error is about the file as it was read,
     // and the store keeps telling it after writing the file whole.

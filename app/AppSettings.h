@@ -52,6 +52,9 @@ struct AppSettings {
     // line between the rooms.
     bool autoConnect = false;
     bool clearOnNewRoom = false;
+    // At start, leave the main window in the tray (minimised where there is none) and the keyboard
+    // with whatever has it. Starts that join a room by themselves do so anyway.
+    bool startInTray = false;
 
     int OpacityPercent() const;
     void SetOpacityPercent(int percent);

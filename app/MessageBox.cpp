@@ -52,7 +52,11 @@ private:
 
 void ShowMessageBox(QWidget& owner, const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, &owner);
+    // While the owner is minimised or in the tray, the box stands on its own, a window of no other
+    // and no dialog: window managers hide a minimised window's dialogs with it (KWin, the dialogs
+    // of its whole program), and the box is there for when the streamer looks again.
+    const bool ownerShown = owner.isVisible() && !owner.isMinimized();
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, ownerShown ? &owner : nullptr);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // a path or a reason to copy
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
@@ -62,7 +66,9 @@ void ShowMessageBox(QWidget& owner, const QString& caption, const QString& text)
         box.exec();
         return;
     }
-    box.setWindowModality(Qt::NonModal);
+    box.setWindowModality(Qt::NonModal);  // (which makes the box a dialog again)
+    if (!ownerShown)
+        box.setWindowFlags((box.windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
     box.setAttribute(Qt::WA_ShowWithoutActivating);
     const CInputBlock modal(owner);
     QEventLoop loop;

@@ -14,6 +14,8 @@ namespace zandrel {
 // program (a game) has the keyboard, and a report that arrives then must not take it: the box
 // appears above `owner` without activating, and `owner` takes no input until the box is answered.
 // Qt would activate a modal window whatever its attributes, so that modality is the box's own.
+// While `owner` is minimised or hidden (in the tray), the box is a window of its own, not one of
+// `owner`'s, which some window managers would hide with it.
 void ShowMessageBox(QWidget& owner, const QString& caption, const QString& text);
 
 }  // namespace zandrel

@@ -60,7 +60,10 @@ int CZandrelApp::Run()
     // A desktop session keeps standard error in its log or journal: a flood must not fill it.
     dialog->Session().SetQuiet(!options.verbose);
     QObject::connect(dialog.get(), &QDialog::finished, &m_app, &QApplication::quit);
-    dialog->show();
+    // A start that joins a room by itself leaves the keyboard with the game.
+    const bool joins =
+        options.command ? options.command->kind == InstanceCommand::Kind::Connect : dialog->WillAutoConnect();
+    dialog->ShowAtStart(joins);
     // Commands from other starts (a desktop's shortcut for --toggle-lock, say), on this thread.
     auto server = std::make_unique<CInstanceServer>(
         [window = dialog.get()](const InstanceCommand& command) { return window->OnInstanceCommand(command); });

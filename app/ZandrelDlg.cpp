@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QToolTip>
+#include <QWindow>
 
 #include "app/AboutDlg.h"
 #include "app/MessageBox.h"
@@ -23,6 +24,7 @@
 #include "base/TextCodec.h"
 #include "lookup/ChatServerLookup.h"
 #include "overlay/DialogUnits.h"
+#include "session/ProtocolTexts.h"
 #include "session/SessionStatus.h"
 
 namespace zandrel {
@@ -45,6 +47,17 @@ QFont fontWithCellHeight(QFont font, int cellHeight)
     }
     font.setPixelSize(best);
     return font;
+}
+
+// Whether a window takes the keyboard when it shows. Qt hands WA_ShowWithoutActivating to the
+// window system as a property of the native window, set when that window is made; the main window's
+// is made before its first showing, so the property is set here as well.
+void SetShowWithoutActivating(QWidget& window, bool on)
+{
+    window.setAttribute(Qt::WA_ShowWithoutActivating, on);
+    window.winId();
+    if (QWindow* handle = window.windowHandle())
+        handle->setProperty("_q_showWithoutActivating", on);
 }
 
 // Where the settings are kept: the platform's usual place for this program's.
@@ -71,17 +84,27 @@ CZandrelDlg::CZandrelDlg(QWidget* parent, CSpeechReader::EngineFactory makeEngin
     m_showMessage = [this](const QString& text) {
         ShowMessageBox(m_settingsDlg ? static_cast<QWidget&>(*m_settingsDlg) : *this, kCaption, text);
     };
-    m_notify = [this](const QString& text) {
-        m_notification.Show(kCaption, text, [this, text] { m_tray->ShowMessage(kCaption, text); });
-    };
     connect(&m_notification, &CDesktopNotification::failed, this, [](const QString& why) {
-        std::fprintf(stderr, "zandrel: no desktop notification (%s); the tray tells it\n", qPrintable(why));
+        std::fprintf(stderr, "zandrel: no desktop notification (%s); the screen tells it\n", qPrintable(why));
+    });
+    connect(&m_series, &CReconnectSeries::changed, this, [this] {
+        if (m_series.Active())
+            SetStatus(SeriesStatus());
+    });
+    connect(&m_series, &CReconnectSeries::news, this, &CZandrelDlg::OnSeriesNews);
+    m_lookupRetry.setSingleShot(true);
+    connect(&m_lookupRetry, &QTimer::timeout, this, &CZandrelDlg::StartLookup);
+    m_overlayNoteTimer.setSingleShot(true);
+    connect(&m_overlayNoteTimer, &QTimer::timeout, this, [this] {
+        // The overlay was shown for the note alone: unless a session has needed it since, it goes.
+        m_strFootNotice.clear();
+        SetStatus(m_statusLine);
+        if (!SessionActive())
+            m_bubbleDlg.hide();
     });
     connect(&m_folderOpener, &CFolderOpener::failed, this, [this](const QString& folder) {
         ShowMessage(kLogFolderNotOpenedText.arg(QDir::toNativeSeparators(folder)));
     });
-    m_reconnectCountdown.setSingleShot(true);
-    connect(&m_reconnectCountdown, &QTimer::timeout, this, &CZandrelDlg::OnReconnectCountdown);
     OnInitDialog();
 }
 
@@ -104,6 +127,8 @@ void CZandrelDlg::OnInitDialog()
     m_btnConnect.setGeometry(DialogRect(220, 88, 50, 23));
     m_editRoom.setGeometry(DialogRect(96, 88, 115, 23));
     m_editRoom.setValidator(new CRoomNumberValidator(&m_editRoom));
+    // Shown by the field itself while it is empty and has the keyboard, as it has at start.
+    m_editRoom.setPlaceholderText(kPlaceholder);
     // A keystroke or paste that the field refuses leaves it as it was; a tip says why.
     connect(&m_editRoom, &QLineEdit::inputRejected, this, [this] {
         QToolTip::showText(m_editRoom.mapToGlobal(QPoint(0, m_editRoom.height())), kRoomNumberRule, &m_editRoom);
@@ -187,13 +212,17 @@ void CZandrelDlg::OnInitDialog()
         [this] { return isVisible(); },
         [this] { ShowMainWindow(); },
         [this] { hide(); },
-        [this] { return m_bLookingUp || m_barrage.IsRunning(); },
+        [this] { return SessionActive(); },
         [this] { OnConnect(); },
         [this] { OnDisconnect(); },
     });
     m_editRoom.installEventFilter(this);
-    // The button holds the focus when the window opens, so the field shows its placeholder.
-    m_btnConnect.setFocus(Qt::OtherFocusReason);
+    // The field holds the keyboard when the window opens, so that a room number typed at once and
+    // Enter connect (the field shows its placeholder until then); a remembered room is selected,
+    // so that typing replaces it.
+    m_editRoom.setFocus(Qt::OtherFocusReason);
+    if (!m_bPlaceholder)
+        m_editRoom.selectAll();
 }
 
 bool CZandrelDlg::eventFilter(QObject* watched, QEvent* event)
@@ -230,8 +259,10 @@ void CZandrelDlg::UpdateRoomColour()
 {
     // The enabled field's text only: a disabled field keeps the style's grey.
     QPalette colours = m_editRoom.palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         colours.setColor(group, QPalette::Text, m_bPlaceholder ? m_clrPlaceholder : m_clrText);
+        colours.setColor(group, QPalette::PlaceholderText, m_clrPlaceholder);
+    }
     m_editRoom.setPalette(colours);
 }
 
@@ -244,24 +275,79 @@ void CZandrelDlg::ShowMessage(const QString& text)
 void CZandrelDlg::ReportFailure(const QString& text)
 {
     // The notification first: the box waits for the streamer's answer.
+    Notify(text, [this, text] { TellOnScreen(text); });
+    ShowMessage(text);
+}
+
+void CZandrelDlg::TellNews(const QString& text)
+{
+    // While the session is away from the room the overlay shows, and its foot says it already.
+    Notify(text, [this, text] { m_tray->ShowMessage(kCaption, text); });
+}
+
+void CZandrelDlg::Notify(const QString& text, std::function<void()> fallback)
+{
     if (m_notify)
         m_notify(text);
-    ShowMessage(text);
+    else
+        m_notification.Show(kCaption, text, std::move(fallback));
+}
+
+void CZandrelDlg::TellOnScreen(const QString& text)
+{
+    ZANDREL_ASSERT_UI_THREAD();
+    // No notification service answered, and a fullscreen game hides the box and the tray's
+    // balloon: what the streamer looks at over the game says it.
+    m_tray->ShowMessage(kCaption, text);
+    if (m_bubbleDlg.isVisible()) {
+        m_strFootNotice = text;
+        SetStatus(m_statusLine);
+        return;
+    }
+    if (m_overlayDisplay->Kind() == OverlayDisplayKind::LayerShell) {
+        // No window of ours shows above a fullscreen game there but the overlay's layer surface:
+        // the overlay itself is the note, for the note's time.
+        m_strFootNotice = text;
+        SetStatus(m_statusLine);
+        m_bubbleDlg.show();
+        m_overlayNoteTimer.start(CFailureNote::kShownMs);
+        return;
+    }
+    m_failureNote.Tell(text, m_bubbleDlg.frameGeometry());
 }
 
 bool CZandrelDlg::AutoConnect()
 {
-    if (!m_settings.autoConnect || m_settings.lastRoom.isEmpty())
+    if (!WillAutoConnect())
         return false;
     m_editRoom.setText(m_settings.lastRoom);
     m_bPlaceholder = false;
     UpdateRoomColour();
-    OnConnect();
+    BeginConnect(true);
     return true;
+}
+
+void CZandrelDlg::ShowAtStart(bool joining)
+{
+    if (!joining && !m_settings.startInTray) {
+        show();  // with the keyboard in the room field
+        return;
+    }
+    // The streamer is in a game, or will be: the overlay tells what the session does, and the main
+    // window waits in the tray, where its icon's click shows it.
+    if (m_tray->IsShown())
+        return;
+    SetShowWithoutActivating(*this, true);
+    // Shown, then minimised: on X11 a window that is minimised before its first showing maps as a
+    // normal one (the state reaches the window's hints only once they exist). The window manager
+    // takes the two requests in order; the keyboard stays where it is either way.
+    show();
+    showMinimized();
 }
 
 void CZandrelDlg::ShowMainWindow()
 {
+    SetShowWithoutActivating(*this, false);  // a start may have left it minimised so
     showNormal();
     raise();
     activateWindow();
@@ -270,6 +356,11 @@ void CZandrelDlg::ShowMainWindow()
 void CZandrelDlg::OnConnect()
 {
     ZANDREL_ASSERT_UI_THREAD();
+    BeginConnect(false);
+}
+
+void CZandrelDlg::BeginConnect(bool retries)
+{
     if (m_bLookingUp)
         return;  // Enter while the controls wait for the lookup
     const QString room = m_editRoom.text();
@@ -278,24 +369,49 @@ void CZandrelDlg::OnConnect()
         m_editRoom.setFocus(Qt::OtherFocusReason);
         return;
     }
-    m_barrage.UserStop();  // whatever the lookup brings, the old session is over
-    EndReconnectSeries();
+    // Whatever the lookup brings, the old session (or the old start's retries) is over.
+    m_lookupRetry.stop();
+    m_barrage.UserStop();
+    m_series.End();
+    m_strFootNotice.clear();
+    m_overlayNoteTimer.stop();
+    m_failureNote.hide();  // a note of an earlier failure is no news for this room
+    m_lookupBackoff.Reset();
+    m_bStartRetries = retries;
+    m_bJoined = false;
 
     // The lookup runs off this thread; the controls wait for it disabled, the window stays alive.
     EnableControls(false);
-    m_bLookingUp = true;
     m_nRoom = RoomNumberFromText(WideToAnsi(room.toStdU16String()));
     // The old session is stopped: the overlay marks where the new room's lines begin.
     m_bubbleDlg.BeginRoom(m_nRoom, m_settings.clearOnNewRoom);
     m_nBlocked = 0;
     m_features.SetRoom(m_nRoom);
     SetStatus(StatusLine::Of(StatusLine::State::LookingUp, m_nRoom));
+    StartLookup();
+}
+
+void CZandrelDlg::StartLookup()
+{
+    m_bLookingUp = true;
+    if (m_series.Active())
+        m_series.UnderWay();  // a start's retry: the status line says which
     const unsigned lookup = ++m_nLookup;
     m_lookup.Start([this, lookup](const CChatServerLookupTask::Result& result) {
         // Lookup thread: hand the result to the UI thread. A window that is gone by then drops it.
         QMetaObject::invokeMethod(
             this, [this, lookup, result] { OnLookupDone(lookup, result); }, Qt::QueuedConnection);
     });
+}
+
+void CZandrelDlg::RetryLookup(const QString& failure)
+{
+    const std::chrono::milliseconds delay = m_lookupBackoff.NextDelay(false);
+    m_lookupRetry.start(delay);
+    // The overlay shows, so that its foot (what failed, and when the next try is) can be read over
+    // the game.
+    m_bubbleDlg.show();
+    m_series.Next(m_lookupBackoff.Attempt(), delay, failure);
 }
 
 void CZandrelDlg::OnLookupDone(unsigned lookup, const CChatServerLookupTask::Result& result)
@@ -306,14 +422,20 @@ void CZandrelDlg::OnLookupDone(unsigned lookup, const CChatServerLookupTask::Res
     m_bLookingUp = false;
     if (!result.ok) {
         const QString error = QString::fromStdU16String(result.errorText);
+        if (m_bStartRetries) {
+            RetryLookup(error);
+            return;
+        }
         SetStatus(StatusLine::Failure(m_nRoom, error));
         EnableControls(true);
         ReportFailure(error);
         return;
     }
+    m_lookupBackoff.Reset();
     m_barrage.SetHost(result.host);
     m_barrage.SetPort(result.port);
     m_barrage.SetRoom(m_nRoom);
+    m_barrage.SetRetryFirstConnection(m_bStartRetries);
     if (!m_barrage.Start()) {
         SetStatus(StatusLine::Idle());
         EnableControls(true);
@@ -333,14 +455,10 @@ void CZandrelDlg::StopAll()
 {
     m_lookup.Cancel();
     m_bLookingUp = false;
+    m_lookupRetry.stop();
     m_barrage.UserStop();
-    EndReconnectSeries();
-}
-
-void CZandrelDlg::EndReconnectSeries()
-{
-    m_nReconnectAttempt = 0;
-    m_reconnectCountdown.stop();
+    m_series.End();
+    m_strFootNotice.clear();
 }
 
 void CZandrelDlg::OnDisconnect()
@@ -379,9 +497,32 @@ void CZandrelDlg::SetStatus(StatusLine status)
         emit statusChanged(text);
     }
     // One story in both places: while the session is away from the room, the overlay (which the
-    // streamer watches) says what the status line says.
-    m_bubbleDlg.SetStatusStrip(m_statusLine.state == StatusLine::State::Reconnecting ? StatusText(m_statusLine)
-                                                                                     : QString());
+    // streamer watches) says what the status line says, in the warning colour once that is news.
+    // Otherwise it may tell a failure that no notification service told.
+    const bool away =
+        m_statusLine.state == StatusLine::State::Reconnecting || m_statusLine.state == StatusLine::State::Retrying;
+    if (away)
+        m_bubbleDlg.SetStatusStrip(StatusText(m_statusLine), m_series.Told());
+    else
+        m_bubbleDlg.SetStatusStrip(m_strFootNotice, !m_strFootNotice.isEmpty());
+}
+
+StatusLine CZandrelDlg::SeriesStatus() const
+{
+    if (m_series.Failure().isEmpty())
+        return StatusLine::Reconnect(m_nRoom, m_series.Attempt(), m_series.SecondsLeft());
+    return StatusLine::Retry(m_nRoom, m_series.Failure(), m_series.Attempt(), m_series.SecondsLeft());
+}
+
+void CZandrelDlg::OnSeriesNews()
+{
+    if (m_series.Failure().isEmpty()) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_series.Lasted()).count();
+        TellNews(OutageNews(m_nRoom, static_cast<int>(seconds)));
+    } else {
+        TellNews(StartRetryNews(m_nRoom, m_series.Failure(), m_series.SecondsLeft()));
+    }
+    SetStatus(m_statusLine);  // the foot takes the warning colour
 }
 
 LRESULT CZandrelDlg::OnBarrageStatus(WPARAM wParam, LPARAM lParam)
@@ -391,43 +532,37 @@ LRESULT CZandrelDlg::OnBarrageStatus(WPARAM wParam, LPARAM lParam)
         return 0;
     switch (static_cast<SessionStatus>(wParam)) {
     case SessionStatus::Joining:
-        // A join that is one of a reconnect series is that reconnect under way.
-        if (m_nReconnectAttempt > 0) {
-            m_reconnectCountdown.stop();
-            SetStatus(StatusLine::Reconnect(m_nRoom, m_nReconnectAttempt, 0));
-        } else {
+        // A join that is one of a reconnect series (or of a start's retries) is that try under way.
+        if (m_series.Active())
+            m_series.UnderWay();
+        else
             SetStatus(StatusLine::Of(StatusLine::State::Joining, m_nRoom));
-        }
         break;
-    case SessionStatus::Connected:
-        EndReconnectSeries();
+    case SessionStatus::Connected: {
+        const bool afterOutage = m_series.Failure().isEmpty();
+        const bool told = m_series.End();
+        m_bJoined = true;
         SetStatus(StatusLine::Of(StatusLine::State::Connected, m_nRoom));
+        if (told)
+            TellNews(BackNews(m_nRoom, afterOutage));  // the streamer was told it was away
         if (m_settings.lastRoom != m_editRoom.text()) {
             m_settings.lastRoom = m_editRoom.text();
             Save();
         }
         break;
-    case SessionStatus::Reconnecting:
-        m_nReconnectAttempt = ReconnectAttempt(lParam);
-        m_reconnectAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReconnectDelayMs(lParam));
-        OnReconnectCountdown();
+    }
+    case SessionStatus::Reconnecting: {
+        // Before the room was first joined, this is a start's first connection that failed (a
+        // start that retries it): what failed is told with the countdown, over the game.
+        const bool startRetries = m_bStartRetries && !m_bJoined;
+        if (startRetries)
+            m_bubbleDlg.show();
+        m_series.Next(ReconnectAttempt(lParam), std::chrono::milliseconds(ReconnectDelayMs(lParam)),
+                      startRetries ? QString::fromStdU16String(texts::kConnectFailed) : QString());
         break;
     }
+    }
     return 0;
-}
-
-void CZandrelDlg::OnReconnectCountdown()
-{
-    // Whole seconds left, rounded up, and the next look when that number changes: the count goes
-    // down a second at a time, in step with the moment the reconnect is due.
-    using namespace std::chrono;
-    const auto left = duration_cast<milliseconds>(m_reconnectAt - steady_clock::now()).count();
-    const int seconds = left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
-    if (seconds > 0)
-        m_reconnectCountdown.start(static_cast<int>(left - (seconds - 1) * 1000LL));
-    else
-        m_reconnectCountdown.stop();  // the reconnect is due; its join says when it is under way
-    SetStatus(StatusLine::Reconnect(m_nRoom, m_nReconnectAttempt, seconds));
 }
 
 void CZandrelDlg::ApplySettings(const AppSettings& settings)
@@ -495,9 +630,7 @@ QString CZandrelDlg::OnInstanceCommand(const InstanceCommand& command)
     ZANDREL_ASSERT_UI_THREAD();
     switch (command.kind) {
     case InstanceCommand::Kind::Show:
-        showNormal();
-        raise();
-        activateWindow();
+        ShowMainWindow();
         break;
     case InstanceCommand::Kind::ToggleLock:
         m_bubbleDlg.CtrlDlg().ToggleLock();
@@ -507,7 +640,7 @@ QString CZandrelDlg::OnInstanceCommand(const InstanceCommand& command)
         m_editRoom.setText(QString::number(command.room));
         m_bPlaceholder = false;
         UpdateRoomColour();
-        OnConnect();
+        BeginConnect(true);  // from a terminal or a desktop's shortcut: nobody may watch the window
         break;
     case InstanceCommand::Kind::Disconnect:
         OnDisconnect();
@@ -576,8 +709,10 @@ LRESULT CZandrelDlg::OnBarrageFail(WPARAM wParam, LPARAM)
     // A report from a session that has been stopped and started again since is old news.
     if (wParam != 1 || !m_barrage.Failed())
         return 0;
-    const QString error = QString::fromStdU16String(m_sessionSink.FailureReason());
-    EndReconnectSeries();
+    const QString reason = QString::fromStdU16String(m_sessionSink.FailureReason());
+    // A start that joined by itself may have no window in sight: its failure names the room.
+    const QString error = m_bStartRetries ? RoomFailureText(m_nRoom, reason) : reason;
+    m_series.End();
     SetStatus(StatusLine::Failure(m_nRoom, error));
     m_barrage.UserStop();
     m_features.EndRepeatRuns();
@@ -596,6 +731,14 @@ void CZandrelDlg::reject()
 void CZandrelDlg::closeEvent(QCloseEvent* event)
 {
     StopAll();
+    if (!isVisible()) {
+        // In the tray (hidden by its click, or never shown at a start that joined by itself):
+        // QDialog's close would end only a visible window, and the program would go on without
+        // one. The tray's 退出 and SIGTERM end it all the same.
+        event->accept();
+        reject();
+        return;
+    }
     QDialog::closeEvent(event);  // ends in reject(), which finds the session stopped
 }
 

@@ -14,17 +14,20 @@
 
 #include "app/AppSettings.h"
 #include "app/InstanceCommand.h"
+#include "app/ReconnectSeries.h"
 #include "app/RoomFeatures.h"
 #include "app/StatusText.h"
 #include "base/WindowMessage.h"
 #include "lookup/ChatServerLookupTask.h"
 #include "overlay/BubbleDlg.h"
+#include "overlay/FailureNote.h"
 #include "platform/DesktopNotification.h"
 #include "platform/FolderOpener.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/OverlayDisplay.h"
 #include "platform/portal/GlobalShortcutPortal.h"
 #include "session/Barrage.h"
+#include "session/ReconnectBackoff.h"
 #include "session/WindowSessionSink.h"
 
 namespace zandrel {
@@ -33,12 +36,14 @@ class CSettingsDlg;
 class CTrayIcon;
 
 // The main window: the room field and "连接". It owns the overlay and the chat session, runs the
-// connect command, reports failures in message boxes captioned "提示", and stops the session when it
-// closes, whichever way it is closed. Below the field a status line says what the session does;
-// while one runs, "断开" ends it. It keeps the settings (a box from the context menu, the tray, or
-// Ctrl+,), the lock's global hotkey and the tray icon. UI thread only; the session reaches it with
-// WM_BARRAGE_STATUS and WM_BARRAGE_FAIL, the chat-server lookup (which runs on a thread of its own)
-// with a queued call.
+// connect command, reports failures in message boxes captioned "提示" (and where a game may hide
+// the box, on the desktop), and stops the session when it closes, whichever way it is closed. A
+// start that the streamer did not make at the window (auto-connect, `--connect N`) does not end at
+// a failed lookup or first connection: it tries again, as an outage does. Below the field a status
+// line says what the session does; while one runs, "断开" ends it. It keeps the settings (a box
+// from the context menu, the tray, or Ctrl+,), the lock's global hotkey and the tray icon. UI
+// thread only; the session reaches it with WM_BARRAGE_STATUS and WM_BARRAGE_FAIL, the chat-server
+// lookup (which runs on a thread of its own) with a queued call.
 class CZandrelDlg : public QDialog, public IMessageReceiver {
     Q_OBJECT
 public:
@@ -71,8 +76,16 @@ public:
     void OnSettings();
     // At start: joins the room last joined when the streamer asked for that. True when it did.
     bool AutoConnect();
+    bool WillAutoConnect() const { return m_settings.autoConnect && !m_settings.lastRoom.isEmpty(); }
+    // The first showing. A start that joins a room by itself (`joining`: auto-connect, `--connect N`)
+    // or that the streamer asked to start in the tray leaves the main window in the tray
+    // (minimised where there is none) and activates nothing, so that a game keeps the keyboard;
+    // otherwise the window shows with the keyboard in the room field.
+    void ShowAtStart(bool joining);
     // Shows the main window (raised, with the keyboard) or hides it: the tray's left click.
     void ShowMainWindow();
+    // A lookup, a lookup's retry or a session is under way: 断开 ends it.
+    bool SessionActive() const { return m_bLookingUp || m_lookupRetry.isActive() || m_barrage.IsRunning(); }
     // A command from another start of the program; gives the answer line ("ok").
     QString OnInstanceCommand(const InstanceCommand& command);
     // Opens the chat log's folder in the desktop's file manager; where there is none, a box says
@@ -101,8 +114,12 @@ public:
     bool LookingUp() const { return m_bLookingUp; }
     // For tests: how a message box is shown (a modal box captioned "提示" by default).
     void SetMessageBoxHook(std::function<void(const QString&)> hook) { m_showMessage = std::move(hook); }
-    // For tests: how a failure reaches the desktop (a notification, or the tray's balloon).
+    // For tests: how failures and news reach the desktop instead of a desktop notification (whose
+    // fallback is the screen's: TellOnScreen). An empty hook gives the notification back.
     void SetNotifyHook(std::function<void(const QString&)> hook) { m_notify = std::move(hook); }
+    CDesktopNotification& Notification() { return m_notification; }
+    CReconnectSeries& Series() { return m_series; }
+    const CFailureNote& Note() const { return m_failureNote; }
 
 signals:
     // The status line's new text.
@@ -120,18 +137,30 @@ private:
     void UpdateRoomColour();
     void ShowMessage(const QString& text);
     // A failure of the session: told where a streamer in a full-screen game sees it (a desktop
-    // notification), and in a box.
+    // notification, or TellOnScreen), and in a box.
     void ReportFailure(const QString& text);
+    // News of the session for the desktop's notifications (the tray's balloon where none answers).
+    void TellNews(const QString& text);
+    void Notify(const QString& text, std::function<void()> fallback);
+    // A failure where no notification service answered: the overlay's foot where the overlay
+    // shows, otherwise a note in its place (on a layer shell, the overlay itself for the note's
+    // time); the tray's balloon too.
+    void TellOnScreen(const QString& text);
+    // The connect command, from the window (`retries` false) or from a start that joins by itself.
+    void BeginConnect(bool retries);
+    void StartLookup();
     void OnLookupDone(unsigned lookup, const CChatServerLookupTask::Result& result);
+    // A start's lookup failed: the next one after the back-off's wait.
+    void RetryLookup(const QString& failure);
     void EnableControls(bool enable);
     // Ends whatever runs: a lookup in progress, and the session.
     void StopAll();
     // The status line, and the overlay's strip while the session is away from the room.
     void SetStatus(StatusLine status);
-    // Once a second while a reconnect waits: the time left, counted down in both places.
-    void OnReconnectCountdown();
-    // A reconnect series is over: the room is joined again, or the session has ended.
-    void EndReconnectSeries();
+    // The reconnect series' attempt and time left (counted down each second), or what failed.
+    StatusLine SeriesStatus() const;
+    // The time away from the room has become news: a notification, and the warning colour.
+    void OnSeriesNews();
     // Gives the overlay the look of `settings` and takes their hotkey.
     void ApplySettings(const AppSettings& settings);
     void RegisterHotkey();
@@ -181,10 +210,19 @@ private:
     bool m_bLookingUp = false;
     unsigned m_nLookup = 0;
     int m_nRoom = 0;  // the room of the connect command
-    // The reconnect under way: which attempt (0 while in the room or stopped) and when it starts.
-    int m_nReconnectAttempt = 0;
-    std::chrono::steady_clock::time_point m_reconnectAt;
-    QTimer m_reconnectCountdown;
+    // The connect command came from a start that joins by itself: failures of the lookup and the
+    // first connection are tried again, and the rest name the room.
+    bool m_bStartRetries = false;
+    bool m_bJoined = false;  // the session has been in the room since the connect command
+    // A start's lookups, tried again with the session's back-off rule (this one the UI thread's).
+    CReconnectBackoff m_lookupBackoff;
+    QTimer m_lookupRetry;
+    // A time away from the room: a reconnect series, or a start's retries.
+    CReconnectSeries m_series;
+    // A failure told on the overlay's foot, until the next connect or 断开.
+    QString m_strFootNotice;
+    CFailureNote m_failureNote;
+    QTimer m_overlayNoteTimer;  // on a layer shell: the overlay shown as the note, for the note's time
     long long m_nBlocked = 0;
 };
 

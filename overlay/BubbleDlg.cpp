@@ -78,6 +78,8 @@ CBubbleDlg::CBubbleDlg()
     m_statusStrip.setAttribute(Qt::WA_TransparentForMouseEvents);
     m_statusStrip.setFocusPolicy(Qt::NoFocus);
     m_statusStrip.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_statusStrip.setWordWrap(true);  // a failure and its next try may not fit on one line
+    m_statusStrip.setTextFormat(Qt::PlainText);
     QPalette stripColours = m_statusStrip.palette();
     stripColours.setColor(QPalette::WindowText, kTitleColour);
     m_statusStrip.setPalette(stripColours);
@@ -358,8 +360,14 @@ void CBubbleDlg::resizeEvent(QResizeEvent* event)
     PlaceHandle();
 }
 
-void CBubbleDlg::SetStatusStrip(const QString& text)
+void CBubbleDlg::SetStatusStrip(const QString& text, bool warning)
 {
+    if (warning != m_bStripWarns) {
+        m_bStripWarns = warning;
+        QPalette stripColours = m_statusStrip.palette();
+        stripColours.setColor(QPalette::WindowText, warning ? kWarningColour : kTitleColour);
+        m_statusStrip.setPalette(stripColours);
+    }
     if (text == m_statusStrip.text() && m_statusStrip.isVisibleTo(this) == !text.isEmpty())
         return;
     m_statusStrip.setText(text);
@@ -371,7 +379,7 @@ void CBubbleDlg::LayOutText()
 {
     QRect text = TextRect(rect());
     if (m_statusStrip.isVisibleTo(this)) {
-        const int height = m_statusStrip.sizeHint().height();
+        const int height = m_statusStrip.heightForWidth(text.width());
         m_statusStrip.setGeometry(text.left(), text.bottom() + 1 - height, text.width(), height);
         text.setBottom(text.bottom() - height);
     }

@@ -72,6 +72,9 @@ public:
     static inline const QColor kTitleColour{10, 160, 255};
     static inline const QColor kMessageColour{252, 252, 252};
     static inline const QColor kCountColour{255, 170, 80};  // a merged line's count
+    // The status strip while the session's time away from the room is news (a long outage, a failed
+    // start), and a failure told on the overlay: unlike any colour a line takes.
+    static inline const QColor kWarningColour{255, 80, 80};
 
     CBubbleDlg();
     ~CBubbleDlg() override;
@@ -119,8 +122,10 @@ public:
     bool IsKeptOnTop() const { return m_topmostTimer.isActive(); }
     // A line below the chat that says what the session does while it is not in the room (the
     // reconnect and its countdown), the same text as the main window's status line; empty hides it.
-    void SetStatusStrip(const QString& text);
+    // `warning` draws it in kWarningColour instead of the title's blue. A long text wraps.
+    void SetStatusStrip(const QString& text, bool warning = false);
     const QLabel& StatusStrip() const { return m_statusStrip; }
+    bool StatusStripWarns() const { return m_bStripWarns; }
 
 signals:
     // Lines the block list kept out of the overlay: how many in the batch just taken.
@@ -202,6 +207,7 @@ private:
     // The room whose first line is yet to come, after BeginRoom.
     std::optional<int> m_newRoom;
     bool m_bClearForNewRoom = false;
+    bool m_bStripWarns = false;
     bool m_dragging = false;  // our own move loop, where the window system offers none
     QPoint m_dragOffset;
     HWND m_hWnd;

@@ -20,6 +20,8 @@ public:
 
     explicit CDesktopNotification(QDBusConnection bus, QObject* parent = nullptr);
     void Show(const QString& title, const QString& text, std::function<void()> fallback);
+    // For tests: the bus of the next calls (one where nobody answers, say).
+    void SetBus(QDBusConnection bus) { m_bus = std::move(bus); }
 
 signals:
     // The service took the notification (its id), or could not be reached (why).

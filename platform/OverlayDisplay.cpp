@@ -14,6 +14,7 @@ namespace {
 class CWindowDisplay : public IOverlayDisplay {
 public:
     QString Name() const override { return QStringLiteral("windows"); }
+    OverlayDisplayKind Kind() const override { return OverlayDisplayKind::Windows; }
 };
 
 std::string Variable(const char* name)

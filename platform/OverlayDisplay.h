@@ -9,6 +9,8 @@ class QWidget;
 
 namespace zandrel {
 
+enum class OverlayDisplayKind { Windows, LayerShell };
+
 // How the overlay and its lock handle reach the desktop. They are widgets either way and keep their
 // geometry, their painting and their input handling; the rest of the program sees only them.
 //  - As windows of their own (X11, or Xwayland in a Wayland session) they show themselves, and the
@@ -22,9 +24,10 @@ public:
     virtual ~IOverlayDisplay() = default;
     // For the log: "windows" or "layer shell".
     virtual QString Name() const = 0;
+    // How the overlay shows now: other windows of the program (a note) show above a fullscreen
+    // game as it does only where it is a window itself.
+    virtual OverlayDisplayKind Kind() const = 0;
 };
-
-enum class OverlayDisplayKind { Windows, LayerShell };
 
 // What the process was started with that decides the display.
 struct OverlayDisplayEnvironment {

@@ -70,6 +70,8 @@ void CBarrage::SetResolver(ResolveFunction resolve)
     m_resolve = std::move(resolve);
 }
 
+void CBarrage::SetRetryFirstConnection(bool retry) { m_bRetryFirstConnection = retry; }
+
 CBarrage::Settings CBarrage::CurrentSettings() const
 {
     std::lock_guard lock(m_settingsMutex);
@@ -162,10 +164,10 @@ bool CBarrage::RunStep()
         return true;
     }
     bool ended = RunOnce();
-    if (!ended && m_bJoinedOnce && m_lastError == texts::kConnectFailed) {
-        // Once the room has been joined, a connection that cannot be made is an outage, not the
-        // end: the session keeps trying, backing off, until the user stops it. Only a refusal
-        // still ends it.
+    if (!ended && (m_bJoinedOnce || m_bRetryFirstConnection) && m_lastError == texts::kConnectFailed) {
+        // Once the room has been joined (or from the first cycle, when the session was asked to),
+        // a connection that cannot be made is an outage, not the end: the session keeps trying,
+        // backing off, until the user stops it. Only a refusal still ends it.
         m_lastError.clear();
         ended = true;
     }

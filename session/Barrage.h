@@ -35,7 +35,8 @@ struct SessionTimings {
 // reconnects after a drop (at once after a healthy connection, with a growing wait while the server
 // keeps closing), and reports a failed cycle to the main window. Once the room has been joined, a
 // connection that cannot be made is an outage, retried with the same back-off for as long as it
-// lasts; only the first connection's failure and a refusal end the session.
+// lasts; only the first connection's failure and a refusal end the session. A session asked to
+// retry its first connection (SetRetryFirstConnection) takes that failure as an outage too.
 //
 // Threads: the UI thread constructs it and calls the setters, Start and UserStop; the worker runs
 // RunStep and RunOnce, and libwebsockets' callbacks inside its service calls. The libwebsockets
@@ -72,6 +73,11 @@ public:
     void SetTimings(const SessionTimings& timings);
     // Where host names are resolved (the system's resolver by default).
     void SetResolver(ResolveFunction resolve);
+    // Whether a first connection that cannot be made is an outage, retried with the back-off until
+    // the room is joined or the user stops the session, instead of the session's end (a start
+    // that nobody watches, such as one at login). A refusal ends the session either way. Set
+    // before Start; it holds for every later Start until it is set again.
+    void SetRetryFirstConnection(bool retry);
 
     // True between a failed cycle's report and the next Start. The main window checks it, so that a
     // report posted by a session that has since been stopped and restarted is not taken for news.
@@ -144,6 +150,9 @@ private:
     // Some cycle of this session has joined the room: from then on only a refusal or the user ends
     // it. Set by the worker, cleared by Start.
     std::atomic<bool> m_bJoinedOnce{false};
+    // A connection that cannot be made is an outage from the first cycle on. Set by the UI thread
+    // before Start, read by the worker.
+    std::atomic<bool> m_bRetryFirstConnection{false};
 };
 
 }  // namespace zandrel

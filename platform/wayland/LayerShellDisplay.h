@@ -47,6 +47,11 @@ public:
     ~CLayerShellDisplay() override;
 
     QString Name() const override { return QStringLiteral("layer shell"); }
+    // Windows again once the connection has failed.
+    OverlayDisplayKind Kind() const override
+    {
+        return m_failed ? OverlayDisplayKind::Windows : OverlayDisplayKind::LayerShell;
+    }
 
     // Wayland's callbacks; not for other callers.
     struct Callbacks;

@@ -83,6 +83,7 @@ TEST_F(Settings, WhatIsSavedIsReadBack)
     saved.keepLogDays = 5;
     saved.autoConnect = true;
     saved.clearOnNewRoom = true;
+    saved.startInTray = true;
     {
         QSettings store(FileName(), QSettings::IniFormat);
         ASSERT_TRUE(SaveSettings(store, saved));
@@ -149,13 +150,14 @@ TEST_F(Settings, ADamagedFileGivesEveryDefaultOneAccurateNoticeAndIsWrittenAfres
 
 TEST_F(Settings, ValuesThatMakeNoSenseAreToldAsSuch)
 {
-    Write("[overlay]\nfontPointSize=99\nclearOnNewRoom=2\n[session]\nautoConnect=1\n");
+    Write("[overlay]\nfontPointSize=99\nclearOnNewRoom=2\n[session]\nautoConnect=1\nstartInTray=yes\n");
     QString notice;
     const AppSettings settings = Load(&notice);
     EXPECT_EQ(notice, kSettingsBadValuesText);
     EXPECT_EQ(settings.fontPointSize, 10);
     EXPECT_FALSE(settings.clearOnNewRoom);
     EXPECT_TRUE(settings.autoConnect);
+    EXPECT_FALSE(settings.startInTray);
 }
 
 TEST_F(Settings, AFileThatCannotBeWrittenIsToldNotFatal)

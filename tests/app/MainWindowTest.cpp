@@ -30,15 +30,17 @@
 namespace zandrel {
 namespace {
 
-TEST_F(MainWindow, OpensWithTheButtonFocusedAndTheGreyPlaceholder)
+// The room field has the keyboard, so that a number typed at once goes there; it shows the grey
+// placeholder until then.
+TEST_F(MainWindow, OpensWithTheRoomFieldFocusedAndTheGreyPlaceholder)
 {
     EXPECT_EQ(m_dialog->windowTitle(), "Zandrel");
     EXPECT_EQ(m_dialog->size(), QSize(551, 322));
     EXPECT_EQ(m_dialog->minimumSize(), m_dialog->maximumSize());
-    EXPECT_EQ(QApplication::focusWidget(), &Connect());
-    EXPECT_EQ(Room().text(), QStringLiteral("请输入房间号"));
-    EXPECT_TRUE(m_dialog->ShowsPlaceholder());
-    EXPECT_EQ(RoomTextColour(), QColor(180, 180, 180));
+    EXPECT_EQ(QApplication::focusWidget(), &Room());
+    EXPECT_EQ(Room().text(), QString());
+    EXPECT_EQ(Room().placeholderText(), QStringLiteral("请输入房间号"));
+    EXPECT_EQ(Room().palette().color(QPalette::PlaceholderText), QColor(180, 180, 180));
     EXPECT_NEAR(QFontMetrics(Room().font()).height(), 28, 2);  // as near as the font's sizes allow
     EXPECT_EQ(Connect().text(), QStringLiteral("连接"));
 }

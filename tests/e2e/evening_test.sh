@@ -2,17 +2,28 @@
 # A streamer's evening end to end on a desktop (openbox, xcompmgr, a tray, a notification service
 # on the session's bus, a game window of another program holding the keyboard), with the real
 # binary and the demo service, checked from the other side:
+#   - a plain start gives the room field the keyboard: 123 typed at once and Enter join room 123;
 #   - the standard error log with --verbose is UTF-8, and holds the join request; with --quiet it
 #     holds neither that nor the chat;
-#   - a refused room reaches the notification service (what it was sent) while the game keeps the
-#     keyboard; without a service, the tray's balloon says it;
+#   - a refused room reaches the notification service (what it was sent, naming the room of a
+#     `--connect N`) while the game keeps the keyboard;
+#   - an outage past 10 s is told once by a notification and the overlay's foot turns red until
+#     the session is back; the return is told once too;
+#   - without a notification service, a note where the overlay stands says a failure above a
+#     fullscreen game, which keeps the keyboard; the box comes too;
 #   - after a room change a separator line stands centred in the overlay;
 #   - the handle's two states differ on the screen in most of the disc, and the locked one has a
 #     mark (dark inside light);
 #   - a left click on the tray icon hides and shows the main window;
 #   - the settings box opens clear of a wide overlay, and its hotkey field takes one chord (Return
 #     then answers the box);
-#   - with auto-connect set, a new start joins the last room by itself.
+#   - with auto-connect set, a new start joins the last room by itself, and leaves the main window
+#     in the tray and the keyboard with the game;
+#   - a `zandrel --connect N` start while the service is down leaves the keyboard with the game,
+#     shows what failed and when the next try is on the overlay's foot (red) and in a notification,
+#     and joins once the service is back, which is told too; a refused room then brings the box,
+#     not the main window.
+# Zandrel runs under LANG=zh_CN.UTF-8, as a Chinese streamer's does.
 #   evening_test.sh <zandrel> <zandrel-demo> <click-target> <work-dir>
 # With SCREENSHOT_DIR set, it leaves screenshots of the desktop there.
 set -euo pipefail
@@ -28,8 +39,9 @@ joins() { grep -c "^demo: joined room $1\$" "$work/demo.log" || true; }
 joined_more() { [ "$(joins "$1")" -gt "$2" ]; }
 focus_stays() { focused "$game" || fail "$1 took the focus from the game (now $(xdotool getwindowfocus))"; }
 # Zandrel for a Chinese user, as the streamers are: Qt's own texts (a box's button) are Chinese too.
-# (LANGUAGE, which names the messages' language alone: this machine may have no Chinese locale.)
-start_zandrel_in_chinese() { LANGUAGE=zh_CN start_zandrel "$@"; }
+ensure_locale zh_CN.UTF-8
+start_zandrel_in_chinese() { LANG=zh_CN.UTF-8 LANGUAGE=zh_CN start_zandrel "$@"; }
+start_zandrel_joining_in_chinese() { LANG=zh_CN.UTF-8 LANGUAGE=zh_CN start_zandrel_joining "$@"; }
 visible() { xdotool search --onlyvisible --name "^$1\$" >/dev/null; }
 hidden() { ! visible "$1"; }
 # A session bus of the test's own, for the notification service. It starts no service on demand:
@@ -85,26 +97,49 @@ answer_box() {
   xdotool windowactivate --sync "$(window_named 提示 5)" key Return
   wait_for 10 hidden 提示 || fail "the failure box did not close"
 }
+# How many pixels of the overlay's foot (its lowest 60 pixels, where the status strip is) are of the
+# colour r g b.
+foot_pixels() {
+  overlay_shot "$work/face.png"
+  convert "$work/face.png" -gravity south -crop "x60+0+0" +repage "$work/foot.png"
+  count_colour "$work/foot.png" "$@"
+}
+# The strip's warning red, which no line of the room takes.
+foot_red() { [ "$(foot_pixels 255 80 80)" -ge 20 ]; }
+foot_not_red() { [ "$(foot_pixels 255 80 80)" -lt 5 ]; }
+told() { grep -qF "$1" "$work/notify.log"; }
+start_dunst() {
+  dunst >"$work/dunst.log" 2>&1 &
+  dunst_pid=$!
+  pids+=($dunst_pid)
+  wait_for 10 notifications_owned || fail "dunst did not take the notification service"
+}
+stop_demo() { kill "$demo_pid"; wait "$demo_pid" 2>/dev/null || true; }
 
 start_display 1280x800
 start_bus
 dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
   >"$work/notify.log" 2>&1 &
 pids+=($!)
-dunst >"$work/dunst.log" 2>&1 &
-dunst_pid=$!
-pids+=($dunst_pid)
-wait_for 10 notifications_owned || fail "dunst did not take the notification service"
+start_dunst
 start_desktop evening
 start_tray
 start_demo 0 --rate 1
+demo_port=$port
 "$target" --game 60 60 420 300 >"$work/game.log" 2>&1 &
 pids+=($!)
 game=$(window_named game 10) || fail "no game window"
 start_zandrel_in_chinese --verbose
 
+# A plain start: the room field has the keyboard, so 123 typed at once and Enter join room 123.
+wait_for 10 focused "$main" || fail "a plain start did not give the main window the keyboard"
+xdotool type --delay 30 123
+xdotool key Return
+overlay=$(window_named 'Zandrel overlay' 20) || fail "123 and Enter, typed at a plain start, joined no room"
+wait_for 10 joined_more 123 0 || fail "123 and Enter, typed at a plain start, did not join room 123"
+xdotool windowactivate --sync "$game"
+
 # Room 123: the verbose log on standard error is UTF-8, with the viewers' names and the join request.
-join_room 123
 # (A chat line's notice: "N: name:text", with bytes beyond ASCII.)
 chat_logged() { LC_ALL=C grep -q $'] N: [^ ]*[\x80-\xff]' "$work/zandrel.log"; }
 wait_for 10 chat_logged || fail "no chat line in the log"
@@ -141,16 +176,59 @@ separator_shown() { overlay_shot "$work/room124.png"; [ "$(centred_title_pixels 
 wait_for 10 separator_shown || fail "no separator line in the middle of the overlay"
 keep_screenshot separator.png
 
-# A refused room while the game has the keyboard: the notification service gets the text.
-refused_room notification.png "its notification" '连接请求被拒绝' "$work/notify.log"
+# A refused room while the game has the keyboard: the notification service gets the text, which
+# names the room (a `--connect N` may have no window in sight).
+refused_room notification.png "its notification" '直播室 902：连接请求被拒绝！' "$work/notify.log"
 [ "$(dunstctl count displayed)" -ge 1 ] || fail "dunst shows no notification"
 answer_box
 
-# No notification service: the tray's balloon tells it instead.
+# A long outage: the service goes away for more than 10 s. One notification tells it and the
+# overlay's foot turns red; the return is told once too; the game keeps the keyboard throughout.
+xdotool windowactivate --sync "$game"
+joined=$(joins 123)
+"$zandrel" --connect 123 >"$work/command.log" 2>&1 || fail "--connect 123 failed"
+overlay=$(window_named 'Zandrel overlay' 20) || fail "the overlay did not map for room 123 again"
+wait_for 20 joined_more 123 "$joined" || fail "room 123 was not joined again"
+stop_demo
+blue_foot() { [ "$(foot_pixels 10 160 255)" -ge 20 ] && foot_not_red; }
+wait_for 10 blue_foot || fail "the overlay's foot does not tell of the outage in blue (see $work/face.png)"
+wait_for 20 told '连接已中断' || fail "no notification of the long outage"
+wait_for 5 foot_red || fail "the overlay's foot did not turn red in a long outage (see $work/face.png)"
+[ "$(grep -c '连接已中断' "$work/notify.log")" -eq 1 ] || fail "the outage was told more than once"
+focus_stays "the long outage"
+keep_screenshot long-outage.png
+joined=$(joins 123)
+start_demo "$demo_port" --rate 1
+wait_for 40 joined_more 123 "$joined" || fail "the session did not come back after the long outage"
+wait_for 10 told '已重新连接直播室 123' || fail "the return after the outage was not told"
+wait_for 10 foot_not_red || fail "the overlay's foot stayed red after the return"
+focus_stays "the return"
+
+# No notification service: a refused room is told by a note where the overlay stands, above a
+# fullscreen game, which keeps the keyboard. The box comes too, for when the streamer is back.
 kill "$dunst_pid"
 wait_for 10 ended "$dunst_pid" || fail "dunst did not end"
-xdotool windowactivate --sync "$game"
-refused_room balloon.png "the tray's balloon" 'the tray tells it' "$work/zandrel.log"
+"$target" --fullscreen-game 208020 >"$work/fullscreen.log" 2>&1 &
+fullscreen_pid=$!
+pids+=($fullscreen_pid)
+fullscreen_active() { local last; last=$(grep -E '^(active|inactive)$' "$work/fullscreen.log" || true); [ "${last##*$'\n'}" = active ]; }
+wait_for 10 fullscreen_active || fail "the fullscreen game did not get the keyboard"
+"$zandrel" --connect 902 >"$work/command.log" 2>&1 || fail "--connect 902 failed"
+note=$(window_named 'Zandrel note' 20) || fail "no note of the failure"
+wait_for 10 visible 提示 || fail "no failure box"
+note_shown() {
+  screenshot "$work/s.png"
+  geometry_of "$note"
+  convert "$work/s.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$work/note.png"
+  [ "$(count_colour "$work/note.png" 255 80 80)" -ge 30 ]
+}
+wait_for 5 note_shown || fail "the note is not seen above the fullscreen game (see $work/note.png)"
+grep -q 'the screen tells it' "$work/zandrel.log" || fail "the log does not say that the screen tells it"
+sleep 0.5
+fullscreen_active || fail "the note or the box took the keyboard from the fullscreen game"
+keep_screenshot note.png
+kill "$fullscreen_pid"
+wait_for 10 ended "$fullscreen_pid" || fail "the fullscreen game did not end"
 answer_box
 
 # The tray icon: a left click hides the main window, another shows it.
@@ -197,13 +275,57 @@ grep -q '^hotkey=Ctrl+Alt+K$' "$conf" || fail "the hotkey is not the one chord: 
 ! grep -q '^send : ' "$work/zandrel.log" || fail "a quiet log holds the join request"
 ! grep -q '\] N: ' "$work/zandrel.log" || fail "a quiet log holds notices"
 
-# Auto-connect: a new start joins the last room, 123, with nothing typed.
+# Auto-connect: a new start joins the last room, 123, with nothing typed; the main window stays in
+# the tray, and the game keeps the keyboard.
 stop_zandrel
 sed -i 's/^autoConnect=0$/autoConnect=1/' "$conf"
 grep -q '^autoConnect=1$' "$conf" || fail "the settings file does not say whether to join at start"
 joined=$(joins 123)
-start_zandrel_in_chinese --quiet
+xdotool windowactivate --sync "$game"
+start_zandrel_joining_in_chinese --quiet
 wait_for 20 joined_more 123 "$joined" || fail "a new start did not join the last room by itself"
 window_named 'Zandrel overlay' 20 >/dev/null || fail "the overlay did not map after the automatic join"
+sleep 0.5
+focus_stays "an auto-connect start"
+hidden Zandrel || fail "an auto-connect start showed the main window"
 
-echo "PASS: log, notification, separator, handle, tray, settings box, one-chord hotkey and auto-connect on an openbox desktop"
+# `zandrel --connect 123` as the start, while the service is down: the main window stays in the
+# tray and the game keeps the keyboard; the overlay's foot (red) and a notification say what
+# failed and when the next try is; a few seconds later the service is back, the room is joined,
+# and that is told.
+stop_zandrel
+stop_demo
+start_dunst
+xdotool windowactivate --sync "$game"
+joined=$(joins 123)
+start_zandrel_joining_in_chinese --quiet --connect 123
+overlay=$(window_named 'Zandrel overlay' 20) || fail "the overlay did not show while the start tries again"
+wait_for 20 told '直播室 123：无法获取直播室服务地址！' || fail "no notification of the failed start"
+grep -q '直播室 123：无法获取直播室服务地址！[0-9]* 秒后自动重试' "$work/notify.log" ||
+  fail "the notification does not say when the next try is: $(grep -o '直播室 123：[^"]*' "$work/notify.log")"
+wait_for 5 foot_red || fail "the overlay's foot does not tell the failed start in red (see $work/face.png)"
+focus_stays "a --connect start"
+hidden Zandrel || fail "a --connect start showed the main window"
+keep_screenshot start-retry.png
+sleep 3  # the service stays down a few seconds, as it would while it restarts
+start_demo "$demo_port" --rate 1
+wait_for 40 joined_more 123 "$joined" || fail "the start did not join once the service was back"
+wait_for 10 told '已连接直播室 123' || fail "the join after the failed start was not told"
+wait_for 10 foot_not_red || fail "the overlay's foot stayed red after the join"
+focus_stays "the join after the failed start"
+hidden Zandrel || fail "the join showed the main window"
+[ "$(grep -c '直播室 123：无法获取直播室服务地址' "$work/notify.log")" -eq 1 ] || fail "the failed start was told more than once"
+
+# A refused room while the main window is in the tray: the box comes (for when the streamer is
+# back) without the main window and without the keyboard; the notification names the room.
+refusals=$(grep -c '直播室 902：连接请求被拒绝！' "$work/notify.log")
+"$zandrel" --connect 902 >"$work/command.log" 2>&1 || fail "--connect 902 failed"
+wait_for 20 visible 提示 || fail "no failure box while the main window is in the tray"
+told_again() { [ "$(grep -c '直播室 902：连接请求被拒绝！' "$work/notify.log")" -gt "$refusals" ]; }
+wait_for 10 told_again || fail "no notification of the refusal"
+sleep 0.5
+keep_screenshot refused-in-tray.png
+focus_stays "a failure box while the main window is in the tray"
+hidden Zandrel || fail "a failure showed the main window"
+
+echo "PASS: focus at start, log, notification, long outage, note, separator, handle, tray, settings box, one-chord hotkey, auto-connect and a --connect start against a service that is down on an openbox desktop"

@@ -30,6 +30,13 @@ wait_for() {
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
+# Generates the locale $1 (zh_CN.UTF-8, say) where the machine lacks it: the streamers' own.
+ensure_locale() {
+  local name=${1%%.*} charset=${1##*.}
+  locale -a | grep -qix "$name.${charset//-/}" && return 0
+  localedef -i "$name" -f "$charset" "$1" >"$work/localedef.log" 2>&1 || fail "cannot generate the locale $1"
+}
+
 # A display of our own, WIDTHxHEIGHT: Xvfb picks a free number and tells it on a pipe.
 start_display() {
   local displayfd
@@ -117,6 +124,13 @@ start_zandrel() {
   zandrel_pid=$!
   pids+=($zandrel_pid)
   main=$(window_named Zandrel 15) || fail "the main window did not map"
+}
+# Zandrel started so that it joins a room by itself (`--connect N`, auto-connect): its main window
+# stays in the tray and nothing maps but the overlay, which the caller waits for. Sets zandrel_pid.
+start_zandrel_joining() {
+  "$zandrel" --lookup-host "127.0.0.1:$port" "$@" >>"$work/zandrel.log" 2>&1 &
+  zandrel_pid=$!
+  pids+=($zandrel_pid)
 }
 # Types room $1 into the main window's field and presses Enter.
 connect_room() {

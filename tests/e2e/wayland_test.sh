@@ -231,6 +231,7 @@ pids+=($!)
 wait_for 20 game_active || fail "the fullscreen game did not get the focus"
 
 # Zandrel as a desktop starts it, told to join room 123 at once.
+inactive_before=$(grep -c '^inactive$' "$work/game.log" || true)
 as_desktop "$zandrel" --lookup-host "127.0.0.1:$port" --connect 123 >>"$work/zandrel.log" 2>&1 &
 pids+=($!)
 wait_for 20 overlay_shown || fail "the overlay did not appear"
@@ -244,7 +245,13 @@ else
   [ "$X,$Y,$WIDTH,$HEIGHT" = "993,178,267,444" ] || fail "overlay at $X,$Y ${WIDTH}x$HEIGHT, expected 993,178 267x444"
 fi
 
-# The game takes the keyboard back from the main window, away from the overlay and the window.
+# A start that joins a room by itself leaves the keyboard with the game: the main window stays in
+# the tray (minimised, where the desktop has none) and nothing activates.
+sleep 1
+[ "$(grep -c '^inactive$' "$work/game.log" || true)" = "$inactive_before" ] ||
+  fail "the start with --connect took the keyboard from the game"
+game_active || fail "the game lost the focus to the start"
+# (A click on the game all the same, as a streamer's hand makes one now and then.)
 click_at 200 700
 wait_for 10 game_active || fail "the game did not get the focus back"
 activations=$(grep -c '^inactive$' "$work/game.log" || true)
