@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -7,13 +9,15 @@
 
 #include "app/AppSettings.h"
 #include "app/ColourButton.h"
+#include "linerules/RuleList.h"
 
 namespace zandrel {
 
 // The settings box's page for block and highlight lists: four lists (one entry a line) that can be
 // imported from and exported to a text file, regular expressions for keywords, only gifts and
 // highlights, and the highlight colour. An entry or file that cannot be used is shown in red under
-// the lists and changes nothing else. UI thread.
+// the lists and changes nothing else. The entries are judged where the rules are compiled, off the
+// UI thread: whoever holds the rules tells the page (ShowRuleProblems). UI thread.
 class CListsPage : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +25,12 @@ public:
     static inline const QString kTitle = QStringLiteral("屏蔽与高亮");
     static inline const QString kUnreadableText = QStringLiteral("无法读取 %1：%2");
     static inline const QString kUnwritableText = QStringLiteral("无法写入 %1：%2");
+    static inline const QString kRuleProblemText = QStringLiteral("%1 第 %2 行“%3”无法使用：%4");
+    static inline const QString kMoreProblemsText = QStringLiteral("另有 %1 处无法使用");
+    // The problems shown one by one; the rest are counted. An entry is shown up to kShownEntryLength
+    // characters.
+    static constexpr std::size_t kShownProblems = 10;
+    static constexpr int kShownEntryLength = 60;
 
     explicit CListsPage(const AppSettings& settings, QWidget* parent = nullptr);
     void Store(AppSettings& settings) const;
@@ -33,6 +43,8 @@ public:
     // Puts the file's lines (UTF-8) in place of the list's; false, shown in red, when it cannot be read.
     bool Import(List list, const QString& path);
     bool Export(List list, const QString& path);
+    // The entries that cannot be used under the rules in force (CLineFilter::Problems()).
+    void ShowRuleProblems(std::vector<RuleProblem> problems);
 
 signals:
     void changed();
@@ -46,6 +58,7 @@ private:
     CColourButton m_highlightColour;
     QLabel m_problems;
     QString m_fileProblem;
+    std::vector<RuleProblem> m_ruleProblems;
 };
 
 }  // namespace zandrel

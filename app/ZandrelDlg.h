@@ -126,6 +126,8 @@ private:
     void EndReconnectSeries();
     // Gives the overlay the look of `settings` and takes their hotkey.
     void ApplySettings(const AppSettings& settings);
+    // The open settings box's lists page shows the problems of the rules in force.
+    void ShowRuleProblems();
     void RegisterHotkey();
     void Save();
 
