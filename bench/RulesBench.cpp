@@ -2,7 +2,7 @@
 // keywords, a catastrophic expression's cost per line, the compile of big lists (time and heap),
 // and the UI thread's longest turn while someone types into a list of 1,000 or 100,000 entries in
 // the settings box, with the overlay previewing each pause as the program does.
-//   bench_rules [judge|catastrophic|compile|typing|typing1k]
+//   bench_rules [judge|catastrophic|compile|flood|typing|typing1k]
 
 #include <algorithm>
 #include <chrono>
@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -42,6 +44,18 @@ double heapMiB()
 {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The process's resident memory, from /proc.
+double rssMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 // The i-th keyword of an imported community list: four Chinese characters that chat lines below
@@ -152,11 +166,12 @@ void compileCosts()
 {
     const auto measure = [](const char* what, const LineRuleSettings& rules) {
         const double before = heapMiB();
+        const double rssBefore = rssMiB();
         const auto start = Clock::now();
         auto filter = std::make_unique<CLineFilter>(rules);
         const double ms = msSince(start);
-        std::printf("compile %-48s: %8.1f ms, %7.1f MiB of heap (%.1f before), %zu problems\n", what, ms,
-                    heapMiB() - before, before, filter->Problems().size());
+        std::printf("compile %-48s: %8.1f ms, %6.1f MiB more heap, %6.1f MiB more resident, %zu problems\n", what, ms,
+                    heapMiB() - before, rssMiB() - rssBefore, filter->Problems().size());
     };
     LineRuleSettings rules;
     rules.blockedKeywords = plainList(100000);
@@ -219,6 +234,57 @@ private:
     double m_longestCpu = 0;
 };
 
+// Rules are compiled off the UI thread: until they are in force, the overlay judges by the old ones.
+void waitForRules(CBubbleDlg& overlay)
+{
+    while (overlay.LineRulesPending())
+        QTest::qWait(5);
+}
+
+// A worker floods the shown overlay through its queue, as the session does, with lines that the
+// blocked expressions cannot judge in their steps: lines per second, and the UI thread's longest
+// turn meanwhile.
+void floodWith(QApplication& app, const char* what, const QString& expressions, int count)
+{
+    CBubbleDlg overlay;
+    overlay.show();
+    LineRuleSettings rules;
+    rules.keywordsAreRegex = true;
+    rules.blockedKeywords = expressions;
+    overlay.SetLineRules(rules, {});
+    waitForRules(overlay);
+    BarrageMessage line;
+    line.SetCmd("cst");
+    line.SetName("viewer");
+    line.SetText(std::string(1000, 'a') + "!");
+    TurnWatch watch;
+    watch.Start();
+    const auto start = Clock::now();
+    std::thread worker([count, line, &queue = overlay.Queue(), target = overlay.Handle()] {
+        for (int i = 0; i < count; ++i)
+            queue.Push(target, {OverlayCommand::Kind::Line, line});
+        queue.WaitUntilEmpty();
+        QMetaObject::invokeMethod(
+            qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    worker.join();
+    const double seconds = msSince(start) / 1e3;
+    std::printf("flood of %d lines of 1,000 'a's, %-36s: %7.0f lines/s, longest UI turn %7.1f ms (CPU %7.1f ms)\n",
+                count, what, count / seconds, watch.Longest(), watch.LongestCpu());
+}
+
+void floodCosts(QApplication& app)
+{
+    floodWith(app, "no expression", QString(), 5000);
+    floodWith(app, "(a|aa)+$ blocked", QStringLiteral("(a|aa)+$"), 5000);
+    floodWith(app, "(a+)+$ blocked", QStringLiteral("(a+)+$"), 5000);
+    QString many;
+    for (int i = 0; i < 30; ++i)
+        many += QStringLiteral("(a|aa)+$(?#%1)\n").arg(i);
+    floodWith(app, "30 such expressions blocked", many, 5000);
+}
+
 void typingInto(const char* what, const QString& list, bool regex, int keys)
 {
     CBubbleDlg overlay;
@@ -227,8 +293,7 @@ void typingInto(const char* what, const QString& list, bool regex, int keys)
     settings.rules.blockedKeywords = list;
     settings.rules.keywordsAreRegex = regex;
     overlay.SetLineRules(settings.rules, settings.look);
-    while (overlay.LineRulesPending())
-        QTest::qWait(10);
+    waitForRules(overlay);
     // A full overlay, as in a busy room: a rule change judges its lines again.
     std::vector<BarrageMessage> lines;
     for (int i = 0; i < 500; ++i) {
@@ -330,6 +395,8 @@ int main(int argc, char** argv)
         catastrophicCosts();
     if (wanted("compile"))
         compileCosts();
+    if (wanted("flood"))
+        floodCosts(app);
     if (wanted("typing"))
         typingCosts(only == QLatin1String("typing1k"));
     InstallDispatcher(nullptr);

@@ -223,7 +223,8 @@ private:
     std::uint64_t m_nJudgedFromSerial = 0;
     bool m_bRulesCompiledOnce = false;
     bool m_bWaitForFirstRules = false;  // the queue waits: the first rules set are not in force yet
-    qint64 m_nsPerCommand = 0;          // what the last chunk of the drain cost, per command
+    // What the last chunk of the drain cost, per command; unknown at first, so one command.
+    qint64 m_nsPerCommand = kDrainBudgetMs * 1'000'000;
     CRepeatMerger m_merger;
     std::function<void(const std::vector<PassedLine>&)> m_lineListener;
     // The room whose first line is yet to come, after BeginRoom.

@@ -331,6 +331,8 @@ void CBubbleDlg::OnLineRulesCompiled(CompiledFilter compiled)
         RefreshAllMessages();
     }
     m_merger.Clear();
+    // New expressions may make lines dear: the next drain feels its way, one command first.
+    m_nsPerCommand = kDrainBudgetMs * 1'000'000;
     // What the compile turned off while it judged is told now; the rest as lines come.
     m_nTurnedOffSeen = 0;
     TellTurnedOffExpressions();
