@@ -1,5 +1,7 @@
 #include "app/ListsPage.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,10 +37,8 @@ CListsPage::CListsPage(const AppSettings& settings, QWidget* parent)
         edit.setPlainText(*texts[i]);
         edit.setLineWrapMode(QPlainTextEdit::NoWrap);
         edit.setTabChangesFocus(true);
-        connect(&edit, &QPlainTextEdit::textChanged, this, [this] {
-            ShowProblems();
-            emit changed();
-        });
+        // The rules are compiled once the typing pauses; their problems follow.
+        connect(&edit, &QPlainTextEdit::textChanged, this, &CListsPage::changed);
         auto* importButton = new QPushButton(QStringLiteral("导入..."));
         auto* exportButton = new QPushButton(QStringLiteral("导出..."));
         const List list = static_cast<List>(i);
@@ -68,10 +68,7 @@ CListsPage::CListsPage(const AppSettings& settings, QWidget* parent)
     m_onlyGifts.setText(QStringLiteral("只显示礼物和高亮"));
     m_onlyGifts.setChecked(rules.onlyGiftsAndHighlights);
     for (QCheckBox* box : {&m_regex, &m_onlyGifts})
-        connect(box, &QCheckBox::toggled, this, [this] {
-            ShowProblems();
-            emit changed();
-        });
+        connect(box, &QCheckBox::toggled, this, &CListsPage::changed);
     connect(&m_highlightColour, &CColourButton::colourChanged, this, &CListsPage::changed);
     // Paths and entries are the streamer's text, never markup.
     m_problems.setTextFormat(Qt::PlainText);
@@ -189,18 +186,26 @@ bool CListsPage::Export(List list, const QString& path)
     return true;
 }
 
+void CListsPage::ShowRuleProblems(std::vector<RuleProblem> problems)
+{
+    m_ruleProblems = std::move(problems);
+    ShowProblems();
+}
+
 void CListsPage::ShowProblems()
 {
-    AppSettings settings;
-    Store(settings);
     QStringList lines;
     if (!m_fileProblem.isEmpty())
         lines.push_back(m_fileProblem);
-    for (const RuleProblem& problem : CLineFilter(settings.rules).Problems())
-        lines.push_back(QStringLiteral("%1 第 %2 行“%3”无法使用：%4")
-                            .arg(problem.list)
-                            .arg(problem.line)
-                            .arg(problem.entry, problem.reason));
+    for (std::size_t i = 0; i < std::min(m_ruleProblems.size(), kShownProblems); ++i) {
+        const RuleProblem& problem = m_ruleProblems[i];
+        const QString entry = problem.entry.size() > kShownEntryLength
+                                  ? problem.entry.left(kShownEntryLength) + QChar(0x2026)
+                                  : problem.entry;
+        lines.push_back(kRuleProblemText.arg(problem.list).arg(problem.line).arg(entry, problem.reason));
+    }
+    if (m_ruleProblems.size() > kShownProblems)
+        lines.push_back(kMoreProblemsText.arg(m_ruleProblems.size() - kShownProblems));
     m_problems.setText(lines.join(u'\n'));
     m_problems.setVisible(!lines.isEmpty());
 }

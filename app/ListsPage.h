@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ColourButton.h"
+#include "linerules/RuleList.h"
 
 namespace zandrel {
 
@@ -17,7 +19,9 @@ namespace zandrel {
 // highlights, and the highlight colour. An import adds the file's entries that the list lacks (or
 // replaces the list, if the streamer chooses), in whichever encoding the file was saved (see
 // ListFileText), and says which it read. An entry or file that cannot be used is shown in red under
-// the lists and changes nothing else. UI thread.
+// the lists and changes nothing else. The entries
+// are judged where the rules are compiled, off the UI thread: whoever holds the rules tells the
+// page (ShowRuleProblems). UI thread.
 class CListsPage : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +37,12 @@ public:
     static inline const QString kAddedText = QStringLiteral("已按 %1 编码读取 %2，新增 %3 条");
     static inline const QString kReplacedText = QStringLiteral("已按 %1 编码读取 %2，列表换成其中的 %3 条");
     enum class ImportMode { Add, Replace };
+    static inline const QString kRuleProblemText = QStringLiteral("%1 第 %2 行“%3”无法使用：%4");
+    static inline const QString kMoreProblemsText = QStringLiteral("另有 %1 处无法使用");
+    // The problems shown one by one; the rest are counted. An entry is shown up to kShownEntryLength
+    // characters.
+    static constexpr std::size_t kShownProblems = 10;
+    static constexpr int kShownEntryLength = 60;
 
     explicit CListsPage(const AppSettings& settings, QWidget* parent = nullptr);
     void Store(AppSettings& settings) const;
@@ -48,6 +58,8 @@ public:
     // in red, when it cannot be read.
     bool Import(List list, const QString& path, ImportMode mode = ImportMode::Add);
     bool Export(List list, const QString& path);
+    // The entries that cannot be used under the rules in force (CLineFilter::Problems()).
+    void ShowRuleProblems(std::vector<RuleProblem> problems);
 
 signals:
     void changed();
@@ -65,6 +77,7 @@ private:
     QLabel m_problems;
     QLabel m_importNote;
     QString m_fileProblem;
+    std::vector<RuleProblem> m_ruleProblems;
 };
 
 }  // namespace zandrel

@@ -21,6 +21,7 @@
 #include "app/RoomNumber.h"
 #include "app/SettingsDlg.h"
 #include "app/TrayIcon.h"
+#include "base/LogText.h"
 #include "base/TextCodec.h"
 #include "lookup/ChatServerLookup.h"
 #include "overlay/DialogUnits.h"
@@ -170,13 +171,22 @@ void CZandrelDlg::OnInitDialog()
         SetStatus(m_statusLine);
     });
     connect(&m_features, &CRoomFeatures::logProblem, this, [this] { SetStatus(m_statusLine); });
+    // The rules are compiled off the UI thread: the settings box learns their problems when they
+    // come into force, and when one of the streamer's expressions is turned off in the room.
+    connect(&m_bubbleDlg, &CBubbleDlg::lineRulesChanged, this, &CZandrelDlg::ShowRuleProblems);
+    connect(&m_bubbleDlg, &CBubbleDlg::expressionTurnedOff, this, [](const RuleProblem& problem) {
+        std::fprintf(stderr,
+                     "zandrel: %s, line %d: the expression takes too long on the room's lines and is turned "
+                     "off for this run\n",
+                     LogTextFromUtf8(problem.list.toStdString()).c_str(), problem.line);
+    });
     connect(&m_features, &CRoomFeatures::speechNotice, this, [this] { SetStatus(m_statusLine); });
     connect(&m_features, &CRoomFeatures::speechStatus, this,
             [this](const QString& problem, const SpeechVoices& voices) {
                 if (m_settingsDlg)
                     m_settingsDlg->Speech().SetEngineStatus(problem, voices);
                 if (!problem.isEmpty())
-                    std::fprintf(stderr, "zandrel: read-aloud: %s\n", qPrintable(problem));
+                    std::fprintf(stderr, "zandrel: read-aloud: %s\n", LogTextFromUtf8(problem.toStdString()).c_str());
             });
     ApplySettings(m_settings);
     if (m_settings.overlayPosition)
@@ -579,6 +589,12 @@ void CZandrelDlg::ApplySettings(const AppSettings& settings)
         m_bubbleDlg.SetLineListener(nullptr);
 }
 
+void CZandrelDlg::ShowRuleProblems()
+{
+    if (m_settingsDlg)
+        m_settingsDlg->Lists().ShowRuleProblems(m_bubbleDlg.Filter().Problems());
+}
+
 void CZandrelDlg::RegisterHotkey()
 {
     if (m_bGlobalKeysOff)
@@ -675,6 +691,7 @@ void CZandrelDlg::OnSettings()
         context, this);
     m_settingsDlg = &box;
     box.SetHotkeyTaken(m_bHotkeyTaken);
+    ShowRuleProblems();
     const bool accepted = box.exec() == QDialog::Accepted;
     m_settingsDlg = nullptr;
     if (!accepted)

@@ -163,6 +163,8 @@ private:
     void OnSeriesNews();
     // Gives the overlay the look of `settings` and takes their hotkey.
     void ApplySettings(const AppSettings& settings);
+    // The open settings box's lists page shows the problems of the rules in force.
+    void ShowRuleProblems();
     void RegisterHotkey();
     // While a key field of the settings box records, the lock key and read-aloud's pause key are
     // let go, so that a press of either reaches the field; then taken again.

@@ -90,8 +90,11 @@ LineRuleSettings everyRule()
 void renderBatches(int count, int batch, bool rules = false)
 {
     CBubbleDlg overlay;
-    if (rules)
+    if (rules) {
         overlay.SetLineRules(everyRule(), LineLook{true});
+        while (overlay.LineRulesPending())  // compiled off the UI thread
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     overlay.show();
     const auto start = Clock::now();
     for (int i = 0; i < count; i += batch) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
+#include <QSet>
 #include <QStringView>
 
 #include "linerules/LineRules.h"
@@ -20,20 +23,34 @@ enum class LineVerdict {
 
 // The streamer's rules, compiled once whenever they change, and judged on every line. The
 // session's own lines are always shown as they are; a blocked sender or keyword beats a
-// highlight. UI thread (or any one thread at a time).
+// highlight. A line costs at most kLineSteps steps of expressions (both keyword lists together),
+// however many there are and whatever they are: with the words and the senders, a line is judged
+// in bounded time.
+// Built on any thread (CLineFilterCompiler builds it on a thread of its own); then judged on one
+// thread at a time, and read (Problems) on that thread.
 class CLineFilter {
 public:
     static inline const QString kBlockedKeywordsName = QStringLiteral("屏蔽关键词");
     static inline const QString kHighlightedKeywordsName = QStringLiteral("高亮关键词");
+    static constexpr std::uint32_t kLineSteps = 10 * CBoundedExpression::kMaxSteps;
 
     CLineFilter() = default;
-    explicit CLineFilter(const LineRuleSettings& settings);
+    // `turnedOff`: the expressions turned off earlier in the run (CKeywordList::TurnedOffKey).
+    // `stop`, when given, is asked now and then; once it says so, the build ends early and the
+    // filter is not to be used.
+    explicit CLineFilter(const LineRuleSettings& settings, const QSet<QString>& turnedOff = {},
+                         const std::function<bool()>& stop = {});
 
-    LineVerdict Judge(LineKind kind, QStringView name, QStringView uid, QStringView text) const;
+    // `steps`, when given, gets the steps the line's expressions took.
+    LineVerdict Judge(LineKind kind, QStringView name, QStringView uid, QStringView text,
+                      std::uint32_t* steps = nullptr) const;
     // True when every line is shown as it comes, so that the overlay can skip judging.
     bool PassesAll() const { return m_passesAll; }
-    // The entries that cannot be used, in both keyword lists.
+    // The entries that cannot be used, in both keyword lists, and the expressions turned off.
     std::vector<RuleProblem> Problems() const;
+    // How many expressions are turned off (it grows while lines are judged), and their keys.
+    int TurnedOffCount() const;
+    QSet<QString> TurnedOffKeys() const;
 
 private:
     CSenderList m_blockedSenders;

@@ -47,7 +47,9 @@ QRect TextRect(const QRect& overlay)
 
 CBubbleDlg::CBubbleDlg()
     : QWidget(nullptr, kOverlayWindowFlags), m_richEdit(this, kRichEditId), m_statusStrip(this), m_ctrlDlg(this),
-      m_clock([] { return std::time(nullptr); }), m_hWnd(RegisterWindow(*this))
+      m_clock([] { return std::time(nullptr); }), m_filter(std::make_shared<const CLineFilter>()),
+      m_hWnd(RegisterWindow(*this)),
+      m_compiler([this](CompiledFilter compiled) { OnLineRulesCompiled(std::move(compiled)); })
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Zandrel overlay"));
@@ -202,6 +204,8 @@ void CBubbleDlg::ScheduleDrain()
 
 void CBubbleDlg::DrainQueue()
 {
+    if (m_bWaitForFirstRules)
+        return;  // the compiled rules drain when they come
     // The view repaints at most once per display frame: a drain that comes sooner than a frame
     // after the last paint holds painting back until the frame is due, and the lines of every drain
     // up to then appear together.
@@ -217,12 +221,23 @@ void CBubbleDlg::DrainQueue()
         }
     }
     // Within a budget of half a frame, so that input and painting keep their share of the thread;
-    // the rest waits for the next turn, and the worker waits once the queue is full.
+    // the rest waits for the next turn, and the worker waits once the queue is full. Each chunk is
+    // as long as the time left allows at what the last one cost per command, from one command to
+    // kDrainChunk: the streamer's expressions can make lines dear, up to their bound each.
+    constexpr qint64 kBudgetNs = kDrainBudgetMs * 1'000'000;
     QElapsedTimer budget;
     budget.start();
     bool more = true;
-    while (more && budget.elapsed() < kDrainBudgetMs)
-        ApplyCommands(m_queue.Take(kDrainChunk, more));
+    while (more && budget.nsecsElapsed() < kBudgetNs) {
+        const qint64 start = budget.nsecsElapsed();
+        const qint64 affordable = (kBudgetNs - start) / std::max<qint64>(m_nsPerCommand, 1);
+        std::vector<OverlayCommand> commands =
+            m_queue.Take(static_cast<std::size_t>(std::clamp<qint64>(affordable, 1, kDrainChunk)), more);
+        const auto taken = static_cast<qint64>(commands.size());
+        ApplyCommands(std::move(commands));
+        if (taken > 0)
+            m_nsPerCommand = (budget.nsecsElapsed() - start) / taken;
+    }
     if (more)
         ScheduleDrain();
 }

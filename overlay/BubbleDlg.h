@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPoint>
+#include <QSet>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QWidget>
 
 #include "base/WindowMessage.h"
 #include "linerules/LineFilter.h"
+#include "linerules/LineFilterCompiler.h"
 #include "linerules/RepeatMerger.h"
 #include "overlay/BubbleCtrlDlg.h"
 #include "overlay/LineStore.h"
@@ -130,12 +133,26 @@ public:
 signals:
     // Lines the block list kept out of the overlay: how many in the batch just taken.
     void linesBlocked(int count);
+    // The rules in force changed: new ones were compiled and apply now, or an expression was
+    // turned off. Their problems (Filter().Problems()) may have changed.
+    void lineRulesChanged();
+    // An expression kept exceeding its bound on the room's lines and is turned off for the rest of
+    // the run (it stays off in later compiles of the same expression); told once per expression.
+    void expressionTurnedOff(const RuleProblem& problem);
 
 public:
     // The streamer's rules for lines (block, highlight, only gifts, merged repeats) and their colours.
-    // They apply at once: the stored lines are judged again and shown in the new colours.
+    // The colours apply at once. The rules are compiled off the UI thread, with the stored lines
+    // judged again there; they apply once that is done (lineRulesChanged): the stored lines go or
+    // change colour, and later lines are judged by them. Until then the rules before them judge;
+    // before the first rules are in force, the session's commands wait in the queue.
     void SetLineRules(const LineRuleSettings& rules, const LineLook& look);
-    const CLineFilter& Filter() const { return m_filter; }
+    // The rules in force.
+    const CLineFilter& Filter() const { return *m_filter; }
+    // Rules were set that are not in force yet.
+    bool LineRulesPending() const { return m_compiler.IsBusy(); }
+    // For tests: where the rules are compiled (CLineFilterCompiler::SetTestHook).
+    CLineFilterCompiler& RulesCompiler() { return m_compiler; }
     // Who hears of each line that got past the block list, in batches, on the UI thread; nobody
     // by default.
     void SetLineListener(std::function<void(const std::vector<PassedLine>&)> listener)
@@ -175,6 +192,11 @@ private:
     void RaiseWithHandle();
     void ScheduleDrain();
     void DrainQueue();
+    // Compiled rules come into force: the stored lines go or change colour by their verdicts.
+    void OnLineRulesCompiled(CompiledFilter compiled);
+    // Tells of expressions that the rules in force turned off since the last look (each once in
+    // the run); true when there were any.
+    bool TellTurnedOffExpressions();
     void OnFrame();
     // The count of a stored line that repeats merged into, shown again in place.
     void ShowCount(std::uint64_t serial);
@@ -199,9 +221,20 @@ private:
     QTimer m_frameTimer;  // running while painting is held back until the frame is due
     QElapsedTimer m_sinceFrame;
     std::function<std::time_t()> m_clock;
-    LineRuleSettings m_rules;
+    LineRuleSettings m_rules;           // in force
+    LineRuleSettings m_requestedRules;  // the last set; in force once compiled
     LineLook m_look;
-    CLineFilter m_filter;
+    std::shared_ptr<const CLineFilter> m_filter;
+    // The expressions turned off in this run (CKeywordList::TurnedOffKey), and how many the rules
+    // in force had turned off at the last look.
+    QSet<QString> m_turnedOff;
+    int m_nTurnedOffSeen = 0;
+    // The first line of the stored lines that the compile under way judges.
+    std::uint64_t m_nJudgedFromSerial = 0;
+    bool m_bRulesCompiledOnce = false;
+    bool m_bWaitForFirstRules = false;  // the queue waits: the first rules set are not in force yet
+    // What the last chunk of the drain cost, per command; unknown at first, so one command.
+    qint64 m_nsPerCommand = kDrainBudgetMs * 1'000'000;
     CRepeatMerger m_merger;
     std::function<void(const std::vector<PassedLine>&)> m_lineListener;
     // The room whose first line is yet to come, after BeginRoom.
@@ -211,6 +244,8 @@ private:
     bool m_dragging = false;  // our own move loop, where the window system offers none
     QPoint m_dragOffset;
     HWND m_hWnd;
+    // Last, so that it goes first: its compile thread stops before the rest of the overlay goes.
+    CLineFilterCompiler m_compiler;
 };
 
 }  // namespace zandrel

@@ -92,9 +92,9 @@ void CBubbleDlg::AddBarrageMessages(std::vector<BarrageMessage> recs)
                        rec.m_kind};
         KeepInOneParagraph(line.name);
         KeepInOneParagraph(line.text);
-        const LineVerdict verdict = m_filter.PassesAll()
+        const LineVerdict verdict = m_filter->PassesAll()
                                         ? LineVerdict::Show
-                                        : m_filter.Judge(line.kind, view(line.name), view(line.uid), view(line.text));
+                                        : m_filter->Judge(line.kind, view(line.name), view(line.uid), view(line.text));
         if (verdict == LineVerdict::Block) {
             ++blocked;
             continue;
@@ -147,6 +147,8 @@ void CBubbleDlg::AddBarrageMessages(std::vector<BarrageMessage> recs)
         emit linesBlocked(blocked);
     if (m_lineListener && !passed.empty())
         m_lineListener(passed);
+    if (TellTurnedOffExpressions())
+        emit lineRulesChanged();
 }
 
 void CBubbleDlg::ShowCount(std::uint64_t serial)
@@ -268,34 +270,96 @@ QTextCharFormat CBubbleDlg::CountFormat(const ShownLine& line) const
 
 void CBubbleDlg::RefreshAllMessages()
 {
+    // One edit of the view, so that it lays out once, not once per line.
+    QTextCursor edit(m_richEdit.document());
+    edit.beginEditBlock();
     m_richEdit.ClearText();
     for (const ShownLine& line : m_store.Lines())
         ShowBarrageMessage(line);
+    edit.endEditBlock();
 }
 
 void CBubbleDlg::SetLineRules(const LineRuleSettings& rules, const LineLook& look)
 {
-    const bool rulesChanged = rules != m_rules;
-    if (!rulesChanged && look == m_look)
-        return;
-    m_look = look;
-    if (rulesChanged) {
-        m_rules = rules;
-        m_filter = CLineFilter(rules);
-        // The stored lines under the new rules: those now blocked or hidden go, the highlights
-        // follow the lists. Merged counts stay; later repeats start lines of their own.
-        std::vector<ShownLine> kept;
-        for (ShownLine line : m_store.Lines()) {
-            const LineVerdict verdict = m_filter.Judge(line.kind, view(line.name), view(line.uid), view(line.text));
-            if (verdict == LineVerdict::Block || verdict == LineVerdict::Hide)
-                continue;
-            line.highlighted = verdict == LineVerdict::Highlight;
-            kept.push_back(std::move(line));
-        }
-        m_store.Replace(std::move(kept));
-        m_merger.Clear();
+    ZANDREL_ASSERT_UI_THREAD();
+    if (rules != m_requestedRules) {
+        m_requestedRules = rules;
+        // The stored lines go with the rules, to be judged where they are compiled.
+        FilterRequest request{rules, m_turnedOff, {}};
+        request.lines.reserve(m_store.Lines().size());
+        for (const ShownLine& line : m_store.Lines())
+            request.lines.push_back({line.kind, line.name, line.uid, line.text});
+        m_nJudgedFromSerial = m_store.FirstSerial();
+        m_bWaitForFirstRules = !m_bRulesCompiledOnce;
+        m_compiler.Compile(std::move(request));
     }
-    RefreshAllMessages();
+    if (look != m_look) {
+        m_look = look;
+        RefreshAllMessages();
+    }
+}
+
+void CBubbleDlg::OnLineRulesCompiled(CompiledFilter compiled)
+{
+    ZANDREL_ASSERT_UI_THREAD();
+    m_filter = std::move(compiled.filter);
+    m_rules = std::move(compiled.rules);
+    // The stored lines under the new rules: those now blocked or hidden go, the highlights follow
+    // the lists. The compile judged those that were stored when it was asked for; lines stored
+    // since (their serials are higher: a clear or a trim never gives a serial twice) are judged
+    // now. Merged counts stay; later repeats start lines of their own.
+    std::vector<ShownLine> kept;
+    bool changed = false;
+    const std::vector<ShownLine>& lines = m_store.Lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ShownLine line = lines[i];
+        const std::uint64_t serial = m_store.FirstSerial() + i;
+        const bool judged = serial >= m_nJudgedFromSerial && serial - m_nJudgedFromSerial < compiled.verdicts.size();
+        const LineVerdict verdict = judged
+                                        ? compiled.verdicts[serial - m_nJudgedFromSerial]
+                                        : m_filter->Judge(line.kind, view(line.name), view(line.uid), view(line.text));
+        if (verdict == LineVerdict::Block || verdict == LineVerdict::Hide) {
+            changed = true;
+            continue;
+        }
+        changed |= line.highlighted != (verdict == LineVerdict::Highlight);
+        line.highlighted = verdict == LineVerdict::Highlight;
+        kept.push_back(std::move(line));
+    }
+    // Most changes (a keystroke in a list) leave the shown lines as they are: then the view stays.
+    if (changed) {
+        m_store.Replace(std::move(kept));
+        RefreshAllMessages();
+    }
+    m_merger.Clear();
+    // New expressions may make lines dear: the next drain feels its way, one command first.
+    m_nsPerCommand = kDrainBudgetMs * 1'000'000;
+    // What the compile turned off while it judged is told now; the rest as lines come.
+    m_nTurnedOffSeen = 0;
+    TellTurnedOffExpressions();
+    emit lineRulesChanged();
+    m_bRulesCompiledOnce = true;
+    if (m_bWaitForFirstRules) {
+        m_bWaitForFirstRules = false;
+        ScheduleDrain();
+    }
+}
+
+bool CBubbleDlg::TellTurnedOffExpressions()
+{
+    if (m_filter->TurnedOffCount() == m_nTurnedOffSeen)
+        return false;
+    m_nTurnedOffSeen = m_filter->TurnedOffCount();
+    bool told = false;
+    for (const RuleProblem& problem : m_filter->Problems()) {
+        const QString key = CKeywordList::TurnedOffKey(problem.list, problem.entry);
+        if (problem.reason != CKeywordList::TurnedOffReason() || m_turnedOff.contains(key))
+            continue;
+        m_turnedOff.insert(key);
+        emit expressionTurnedOff(problem);
+        told = true;
+    }
+    return told;
 }
 
 void CBubbleDlg::ClearLines()

@@ -20,6 +20,8 @@
 #include "app/ZandrelDlg.h"
 #include "demo/RoomContent.h"
 #include "lookup/ChatServerLookup.h"
+#include "support/ChatLines.h"
+#include "support/LineRulesReady.h"
 #include "support/TestServices.h"
 
 namespace zandrel {
@@ -100,7 +102,8 @@ TEST_F(RoomTools, ABlockedViewerIsNeitherShownNorLoggedButCountedAndTheRulesSurv
         box.Lists().Edit(CListsPage::List::BlockedSenders).setPlainText(QString::fromStdString(blocked));
         box.Log().Enabled().setChecked(true);
         box.PreviewNow();
-        // Applied at once, before the box closes.
+        // In force before the box closes, once compiled.
+        ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
         EXPECT_EQ(m_dialog->Overlay().Filter().Judge(LineKind::Chat, QString::fromStdString(blocked), {}, u"hi"),
                   LineVerdict::Block);
     });
@@ -135,6 +138,7 @@ TEST_F(RoomTools, ABlockedViewerIsNeitherShownNorLoggedButCountedAndTheRulesSurv
     m_dialog->close();
     m_dialog.reset();
     Open();
+    ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
     EXPECT_EQ(m_dialog->Settings().rules.blockedSenders, QString::fromStdString(blocked));
     EXPECT_TRUE(m_dialog->Settings().chatLog);
     EXPECT_EQ(m_dialog->Overlay().Filter().Judge(LineKind::Chat, QString::fromStdString(blocked), {}, u"hi"),
@@ -166,7 +170,9 @@ TEST_F(RoomTools, ListsThatCannotBeUsedAreShownInTheBoxAndChangeNothingElse)
         CListsPage& lists = box.Lists();
         lists.Regex().setChecked(true);
         lists.Edit(CListsPage::List::BlockedKeywords).setPlainText(QStringLiteral("ok\n(unclosed"));
-        EXPECT_TRUE(lists.Problems().isVisibleTo(&lists));
+        // Shown once the rules are compiled.
+        box.PreviewNow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lists.Problems().isVisibleTo(&lists); }, 10000));
         EXPECT_TRUE(lists.Problems().text().contains(QStringLiteral("屏蔽关键词 第 2 行“(unclosed”无法使用")))
             << lists.Problems().text().toStdString();
         // A file that cannot be read leaves the list as it was.
@@ -183,10 +189,60 @@ TEST_F(RoomTools, ListsThatCannotBeUsedAreShownInTheBoxAndChangeNothingElse)
         box.PreviewNow();
     });
     // The good entry works; the bad one is left out.
+    ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
     const CLineFilter& filter = m_dialog->Overlay().Filter();
     EXPECT_EQ(filter.Judge(LineKind::Chat, u"x", {}, u"ok then"), LineVerdict::Block);
     EXPECT_EQ(filter.Judge(LineKind::Chat, u"x", {}, u"(unclosed"), LineVerdict::Show);
     EXPECT_EQ(filter.Judge(LineKind::Chat, u"张三", {}, u"hi"), LineVerdict::Block);
+}
+
+// A blocked expression that the room's lines keep making exceed its bound is named in the open
+// box, while the room goes on; the list's other entries still block.
+TEST_F(RoomTools, AnExpressionTheRoomKeepsExceedingIsNamedInTheBox)
+{
+    Open();
+    EditSettings([&](CSettingsDlg& box) {
+        CListsPage& lists = box.Lists();
+        lists.Regex().setChecked(true);
+        lists.Edit(CListsPage::List::BlockedKeywords).setPlainText(QStringLiteral("spam\n(a|aa)+$"));
+        box.PreviewNow();
+        ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
+        EXPECT_FALSE(lists.Problems().isVisibleTo(&lists));
+        const std::string flood = std::string(1000, 'a') + "!";
+        for (int i = 0; i < CKeywordList::kStrikes; ++i)
+            m_dialog->Overlay().AddBarrageMessage(test::ChatLine("viewer", flood.c_str()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lists.Problems().isVisibleTo(&lists); }, 10000));
+        EXPECT_EQ(lists.Problems().text(),
+                  QStringLiteral("屏蔽关键词 第 2 行“(a|aa)+$”无法使用：") + CKeywordList::TurnedOffReason());
+        EXPECT_EQ(m_dialog->Overlay().Messages().size(), static_cast<std::size_t>(CKeywordList::kStrikes));
+        m_dialog->Overlay().AddBarrageMessage(test::ChatLine("viewer", "buy SPAM"));
+        EXPECT_EQ(m_dialog->Overlay().Messages().size(), static_cast<std::size_t>(CKeywordList::kStrikes));
+    });
+}
+
+// A community word list of 100,000 entries pasted into the box blocks once the pause after typing
+// has compiled it, and names no problem.
+TEST_F(RoomTools, AHundredThousandWordListPastedIntoTheBoxBlocks)
+{
+    Open();
+    QString list;
+    for (int i = 0; i < 100000; ++i)
+        list += QStringLiteral("推广词%1号\n").arg(i);
+    EditSettings([&](CSettingsDlg& box) {
+        QPlainTextEdit& edit = box.Lists().Edit(CListsPage::List::BlockedKeywords);
+        edit.setPlainText(list);
+        box.PreviewNow();
+        ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
+        const CLineFilter& filter = m_dialog->Overlay().Filter();
+        EXPECT_TRUE(filter.Problems().empty());
+        EXPECT_FALSE(box.Lists().Problems().isVisibleTo(&box.Lists()));
+        EXPECT_EQ(filter.Judge(LineKind::Chat, u"x", {}, u"看推广词99998号"), LineVerdict::Block);
+        EXPECT_EQ(filter.Judge(LineKind::Chat, u"x", {}, u"看推广词100000号"), LineVerdict::Show);
+        // Saved small: writing a megabyte into the settings file is another matter.
+        edit.setPlainText(QStringLiteral("推广词99998号"));
+    });
+    ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
+    EXPECT_EQ(m_dialog->Overlay().Filter().Judge(LineKind::Chat, u"x", {}, u"看推广词99998号"), LineVerdict::Block);
 }
 
 // An engine on the speech thread that records what it is asked to say and says it at once.

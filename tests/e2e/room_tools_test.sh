@@ -9,7 +9,10 @@
 #   - in the flood of room 907 with repeats merged, counts grow in place: between two looks the
 #     rows that hold counts stay while the counts change; without merging there are none;
 #   - in the flood, with or without merging, every look at the overlay shows its text: painting held
-#     back to the display's frames never leaves the overlay empty on the screen.
+#     back to the display's frames never leaves the overlay empty on the screen;
+#   - a hostile list in room 900: a block list of 100,000 words blocks the line that holds one of
+#     them, and an expression that exceeds its bound on every line is turned off, told once on
+#     standard error, while the room's lines are all judged and logged.
 #   room_tools_test.sh <zandrel> <zandrel-demo> <click-target> <work-dir>
 # With SCREENSHOT_DIR set, it leaves screenshots of the desktop there.
 set -euo pipefail
@@ -150,4 +153,34 @@ for i in $(seq 1 10); do
 done
 [ "$(rows_with "$work/unmerged.png" $count_colour_rgb)" -eq 0 ] || fail "counts in room 907 without merging"
 stop_zandrel
+
+# ---- A hostile list: 100,000 words and an expression that backtracks without end ---------------
+# Entries read as expressions: the words are plain words all the same, found whatever their number;
+# the expression exceeds its steps on each of room 900's lines. A log of its own for this run.
+export XDG_DATA_HOME="$work/data-hostile"
+hostile='(?:.*.*.*.*.*.*)*[#@]'
+{
+  echo '[rules]'
+  echo 'keywordsAreRegex=1'
+  printf 'blockedKeywords="'
+  seq 0 99999 | awk '{ printf "词%d\\n", $1 }'
+  printf '第7条弹幕\\n%s"\n' "$hostile"
+  echo '[log]'
+  echo 'enabled=1'
+} >"$XDG_CONFIG_HOME/Zandrel/Zandrel.conf"
+told_before=$(wc -l <"$work/zandrel.log")
+start_zandrel
+join_room 900
+wait_for 10 has_gift || fail "the gift is not in the chat log with the hostile list"
+stop_zandrel
+told=$(tail -n +"$((told_before + 1))" "$work/zandrel.log")
+log=$(log_file)
+! grep -q $'\t观众7\t' "$log" || fail "观众7's line, which holds a word of the 100,000, is in the log"
+for i in 6 8 20; do
+  grep -q $'\t观众'"$i"$'\t' "$log" || fail "观众$i's line is not in the log with the hostile list"
+done
+notices=$(grep -c "is turned off for this run" <<<"$told" || true)
+[ "$notices" -eq 1 ] || fail "$notices notices of the expression turned off, expected one: $(grep "turned off" <<<"$told")"
+grep -q "line 100002: the expression" <<<"$told" || fail "the notice does not name the expression's line"
+! grep -q "QRegularExpression\|too large" <<<"$told" || fail "a warning about the expressions on standard error"
 echo "PASS"

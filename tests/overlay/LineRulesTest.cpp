@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,12 +14,48 @@
 #include "base/TextCodec.h"
 #include "overlay/BubbleDlg.h"
 #include "support/ChatLines.h"
+#include "support/LineRulesReady.h"
 #include "support/TestServices.h"
 
 namespace zandrel {
 namespace {
 
 using test::ChatLine;
+using namespace std::chrono_literals;
+
+// Holds the compile of the given number on the compile thread, once built, until released.
+class CompileHold {
+public:
+    CompileHold(CBubbleDlg& overlay, std::uint64_t number)
+    {
+        overlay.RulesCompiler().SetTestHook([this, number](std::uint64_t built, CLineFilterCompiler::Stage stage) {
+            if (built != number || stage != CLineFilterCompiler::Stage::Built)
+                return;
+            std::unique_lock lock(m_mutex);
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, 30s, [this] { return m_released; });
+        });
+    }
+    bool WaitHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [this] { return m_held; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    ~CompileHold() { Release(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
 
 // The streamer's rules on the overlay's line path: what the view shows, in which colours, and who
 // hears of which line.
@@ -29,7 +68,10 @@ protected:
             m_passed.insert(m_passed.end(), lines.begin(), lines.end());
         });
     }
-    void Rules(const LineRuleSettings& rules, const LineLook& look = {}) { m_overlay.SetLineRules(rules, look); }
+    void Rules(const LineRuleSettings& rules, const LineLook& look = {})
+    {
+        ASSERT_TRUE(test::ApplyLineRules(m_overlay, rules, look));
+    }
     // The view's paragraphs without their time stamps: "name", "text", "name", "text", ...
     std::vector<QString> Paragraphs()
     {
@@ -180,6 +222,95 @@ TEST_F(LineRules, NewRulesApplyAtOnceToTheShownLines)
     EXPECT_EQ(Paragraphs(), (std::vector<QString>{"ann", "one", "eve", "three"}));
     EXPECT_EQ(FormatOf(3).foreground().color(), kHighlight);
     EXPECT_EQ(FormatOf(1).foreground().color(), CBubbleDlg::kMessageColour);
+}
+
+// Rules are compiled off the UI thread; until they are in force, the rules before them judge. Then
+// the stored lines follow them: those stored before they were asked for were judged where they
+// were compiled, those stored since are judged as they come into force.
+TEST_F(LineRules, TheRulesBeforeJudgeUntilTheNewOnesAreInForce)
+{
+    LineRuleSettings before;
+    before.blockedSenders = "bob";
+    Rules(before);  // compile 1
+    m_overlay.AddBarrageMessage(ChatLine("eve", "early"));
+    CompileHold hold(m_overlay, 2);
+    LineRuleSettings after;
+    after.blockedSenders = "eve";
+    m_overlay.SetLineRules(after, {});
+    ASSERT_TRUE(hold.WaitHeld());
+    QCoreApplication::processEvents();
+    m_overlay.AddBarrageMessages({ChatLine("bob", "one"), ChatLine("eve", "two"), ChatLine("ann", "three")});
+    EXPECT_TRUE(m_overlay.LineRulesPending());
+    EXPECT_EQ(Paragraphs(), (std::vector<QString>{"eve", "early", "eve", "two", "ann", "three"}));
+    hold.Release();
+    ASSERT_TRUE(test::LineRulesReady(m_overlay));
+    EXPECT_EQ(Paragraphs(), (std::vector<QString>{"ann", "three"}));
+    m_overlay.AddBarrageMessages({ChatLine("bob", "four"), ChatLine("eve", "five")});
+    EXPECT_EQ(Paragraphs(), (std::vector<QString>{"ann", "three", "bob", "four"}));
+}
+
+// Before the first rules set are in force, the session's lines wait in the queue: none is shown
+// that they would block.
+TEST_F(LineRules, TheQueueWaitsForTheFirstRules)
+{
+    CompileHold hold(m_overlay, 1);
+    LineRuleSettings rules;
+    rules.blockedSenders = "bob";
+    m_overlay.SetLineRules(rules, {});
+    ASSERT_TRUE(hold.WaitHeld());
+    for (const char* name : {"bob", "ann"})
+        ASSERT_TRUE(m_overlay.Queue().Push(m_overlay.Handle(), {OverlayCommand::Kind::Line, ChatLine(name, "hi")}));
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();  // the drain comes, and waits
+    EXPECT_EQ(m_overlay.Queue().Size(), 2u);
+    EXPECT_TRUE(m_overlay.Messages().empty());
+    hold.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_overlay.Queue().Size() == 0 && !m_overlay.Messages().empty(); }, 10000));
+    EXPECT_EQ(Paragraphs(), (std::vector<QString>{"ann", "hi"}));
+}
+
+// An expression that the room's lines keep making exceed its bound is told once, with the lines
+// that did it (whether the overlay judged them or the compile did), and stays off when the lists
+// are compiled again in the same run.
+TEST_F(LineRules, AnExpressionThatKeepsExceedingIsToldOnceAndStaysOff)
+{
+    std::vector<RuleProblem> told;
+    QObject::connect(&m_overlay, &CBubbleDlg::expressionTurnedOff,
+                     [&](const RuleProblem& problem) { told.push_back(problem); });
+    int changes = 0;
+    QObject::connect(&m_overlay, &CBubbleDlg::lineRulesChanged, [&] { ++changes; });
+    LineRuleSettings rules;
+    rules.keywordsAreRegex = true;
+    rules.blockedKeywords = "spam\n(a|aa)+$";
+    Rules(rules);
+    const std::string flood = std::string(1000, 'a') + "!";
+    for (int i = 1; i <= CKeywordList::kStrikes + 2; ++i) {
+        const int changesBefore = changes;
+        m_overlay.AddBarrageMessage(ChatLine("viewer", flood.c_str()));
+        EXPECT_EQ(told.size(), i < CKeywordList::kStrikes ? 0u : 1u) << "line " << i;
+        EXPECT_EQ(changes - changesBefore, i == CKeywordList::kStrikes ? 1 : 0) << "line " << i;
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].list, CLineFilter::kBlockedKeywordsName);
+    EXPECT_EQ(told[0].line, 2);
+    EXPECT_EQ(told[0].entry, "(a|aa)+$");
+    EXPECT_EQ(told[0].reason, CKeywordList::TurnedOffReason());
+    EXPECT_EQ(m_overlay.Messages().size(), static_cast<std::size_t>(CKeywordList::kStrikes + 2));
+
+    // Another list changes: compiled again, the expression starts off and is not told again.
+    rules.highlightedSenders = "ann";
+    Rules(rules);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(m_overlay.Filter().TurnedOffCount(), 1);
+    EXPECT_EQ(m_overlay.Filter().Problems().size(), 1u);
+
+    // A new expression that the stored lines make exceed as the compile judges them.
+    rules.highlightedKeywords = "(a+)+$";
+    Rules(rules);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].list, CLineFilter::kHighlightedKeywordsName);
+    EXPECT_EQ(told[1].entry, "(a+)+$");
+    EXPECT_EQ(m_overlay.Messages().size(), static_cast<std::size_t>(CKeywordList::kStrikes + 2));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/TextCodec.h"
 #include "overlay/BubbleDlg.h"
 #include "support/ChatLines.h"
+#include "support/LineRulesReady.h"
 #include "support/TestServices.h"
 
 namespace zandrel {
@@ -109,7 +110,7 @@ TEST_F(RoomChange, TheSeparatorStaysThroughRebuildsAndMergedCountsStayOnTheirLin
 {
     LineRuleSettings rules;
     rules.mergeRepeats = true;
-    m_overlay.SetLineRules(rules, {});
+    ASSERT_TRUE(test::ApplyLineRules(m_overlay, rules));
     m_overlay.AddBarrageMessage(ChatLine("ann", "old"));
     m_overlay.BeginRoom(8, false);
     Join();
@@ -117,7 +118,7 @@ TEST_F(RoomChange, TheSeparatorStaysThroughRebuildsAndMergedCountsStayOnTheirLin
     const std::vector<QString> shown{"ann", "old", "—— 直播室 8 ——", "", "系统消息", "加入成功", "bob", "hi ×2"};
     EXPECT_EQ(Paragraphs(), shown);
     rules.blockedKeywords = "nothing like it";  // new rules judge the stored lines again
-    m_overlay.SetLineRules(rules, {});
+    ASSERT_TRUE(test::ApplyLineRules(m_overlay, rules));
     EXPECT_EQ(Paragraphs(), shown);
     m_overlay.SetLook(14, m_overlay.Opacity(), m_overlay.size());  // a new text size rebuilds the view
     EXPECT_EQ(Paragraphs(), shown);

@@ -27,6 +27,7 @@
 #include "app/RoomFeatures.h"
 #include "overlay/BubbleDlg.h"
 #include "support/ChatLines.h"
+#include "support/LineRulesReady.h"
 #include "support/TestServices.h"
 
 namespace zandrel {
@@ -124,7 +125,7 @@ TEST(RealSpeechEngine, AGiftIsHeardAndABlockedLineIsNot)
     settings.speech.enabled = true;
     settings.speech.lines = SpeechSettings::Lines::All;
     settings.rules.blockedSenders = QStringLiteral("捣乱的人");
-    overlay.SetLineRules(settings.rules, settings.look);
+    ASSERT_TRUE(test::ApplyLineRules(overlay, settings.rules, settings.look));
     features.Apply(settings);
     overlay.SetLineListener([&](const std::vector<PassedLine>& lines) { features.OnLines(lines); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return features.ReadAloud()->IsStarted(); }, 20000));
