@@ -26,6 +26,7 @@ class CRoomFeatures : public QObject, public IMessageReceiver {
     Q_OBJECT
 public:
     static inline const QString kLogProblemText = QStringLiteral("聊天记录无法写入：%1");
+    static inline const QString kLogRemadeText = QStringLiteral("聊天记录文件已被删除，已重新创建：%1");
 
     // `logFolder` holds the chat log's files; `makeEngine` makes read-aloud's engine.
     CRoomFeatures(QString logFolder, CSpeechReader::EngineFactory makeEngine = CreateSystemSpeechEngine);
@@ -57,7 +58,8 @@ public:
     const QString& LogFolder() const { return m_logFolder; }
     // Makes the log's folder, if it is not there, and gives its path (to open).
     QString MakeLogFolder();
-    // The log's problem, once it has one (the status line shows it).
+    // The log's problem, while it has one, or the news that its file was made again, until the
+    // room changes (the status line shows it).
     const QString& LogProblem() const { return m_logProblem; }
     bool IsPauseKeyTaken() const { return m_pauseKeyTaken; }
     // Lets the pause key go (while a key field records), or takes it again.
@@ -77,6 +79,8 @@ private:
     void EndClosedRuns();
     void WaitForRunsToEnd();
     void RegisterPauseKey();
+    // `news`: what happened once (a file made again), which the next room's status leaves out.
+    void SetLogProblem(QString text, bool news = false);
 
     QString m_logFolder;
     CSpeechReader::EngineFactory m_makeEngine;
@@ -92,10 +96,11 @@ private:
     bool m_bPauseKeyOff = false;
     bool m_offPaused = false;  // read-aloud was turned off (its reader paused) since it started
     QString m_logProblem;
-    // The log thread's problem text, waiting for the UI thread.
+    bool m_bLogProblemIsNews = false;
+    // The log thread's latest notice, waiting for the UI thread: the latest is the log's state.
     struct LogNotice {
         std::mutex mutex;
-        std::string text;
+        ChatLogNotice latest;
     };
     std::shared_ptr<LogNotice> m_logNotice = std::make_shared<LogNotice>();
     HWND m_hWnd;
