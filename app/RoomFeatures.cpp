@@ -72,12 +72,24 @@ void CRoomFeatures::Apply(const AppSettings& settings)
     if (settings.chatLog && !m_chatLog) {
         const HWND window = m_hWnd;
         m_chatLog = std::make_unique<CChatLog>(
-            std::filesystem::path(m_logFolder.toStdString()), [notice = m_logNotice, window](const std::string& what) {
+            std::filesystem::path(m_logFolder.toStdString()),
+            [notice = m_logNotice, window](const ChatLogNotice& news) {
                 // On the log's thread: standard error now, the status line through the UI thread.
-                std::fprintf(stderr, "zandrel: the chat log cannot be written: %s\n", what.c_str());
+                switch (news.kind) {
+                case ChatLogNotice::Kind::Failed:
+                    std::fprintf(stderr, "zandrel: the chat log cannot be written: %s\n", news.what.c_str());
+                    break;
+                case ChatLogNotice::Kind::Recovered:
+                    std::fprintf(stderr, "zandrel: the chat log is written again\n");
+                    break;
+                case ChatLogNotice::Kind::Remade:
+                    std::fprintf(stderr, "zandrel: the chat log's file was deleted; made again: %s\n",
+                                 news.what.c_str());
+                    break;
+                }
                 {
                     std::lock_guard lock(notice->mutex);
-                    notice->text = what;
+                    notice->latest = news;
                 }
                 PostWindowMessage(window, WM_CHATLOG_PROBLEM, 0, 0);
             });
@@ -85,8 +97,7 @@ void CRoomFeatures::Apply(const AppSettings& settings)
     } else if (!settings.chatLog && m_chatLog) {
         EndRepeatRuns();
         m_chatLog.reset();  // writes what it has and ends
-        m_logProblem.clear();
-        emit logProblem(m_logProblem);
+        SetLogProblem({});
     }
 }
 
@@ -96,6 +107,9 @@ void CRoomFeatures::SetRoom(int room)
     m_room = room;
     if (m_chatLog)
         m_chatLog->SetRoom(room);
+    // The news of a file made again was the old room's; a problem stays until it ends.
+    if (m_bLogProblemIsNews)
+        SetLogProblem({});
 }
 
 void CRoomFeatures::RemoveOldLogs(int keepDays)
@@ -239,19 +253,39 @@ QString CRoomFeatures::MakeLogFolder()
     return m_logFolder;
 }
 
+void CRoomFeatures::SetLogProblem(QString text, bool news)
+{
+    m_bLogProblemIsNews = news;
+    if (text == m_logProblem)
+        return;
+    m_logProblem = std::move(text);
+    emit logProblem(m_logProblem);
+}
+
 LRESULT CRoomFeatures::OnWindowMessage(UINT message, WPARAM, LPARAM)
 {
     if (message != WM_CHATLOG_PROBLEM)
         return 0;
-    std::string text;
+    ZANDREL_ASSERT_UI_THREAD();
+    ChatLogNotice news;
     {
         std::lock_guard lock(m_logNotice->mutex);
-        text = m_logNotice->text;
+        news = m_logNotice->latest;
     }
     if (!m_chatLog)
         return 1;  // turned off since
-    m_logProblem = kLogProblemText.arg(QString::fromStdString(text));
-    emit logProblem(m_logProblem);
+    const QString what = QString::fromStdString(news.what);
+    switch (news.kind) {
+    case ChatLogNotice::Kind::Failed:
+        SetLogProblem(kLogProblemText.arg(what));
+        break;
+    case ChatLogNotice::Kind::Recovered:
+        SetLogProblem({});
+        break;
+    case ChatLogNotice::Kind::Remade:
+        SetLogProblem(kLogRemadeText.arg(what), true);
+        break;
+    }
     return 1;
 }
 

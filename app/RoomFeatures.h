@@ -27,6 +27,7 @@ class CRoomFeatures : public QObject, public IMessageReceiver {
 public:
     static inline const QString kLogProblemText = QStringLiteral("聊天记录无法写入：%1");
     static inline const QString kSpeechLostText = QStringLiteral("朗读已中断，正在重新连接语音引擎");
+    static inline const QString kLogRemadeText = QStringLiteral("聊天记录文件已被删除，已重新创建：%1");
 
     // `logFolder` holds the chat log's files; `makeEngine` makes read-aloud's engine.
     CRoomFeatures(QString logFolder, CSpeechReader::EngineFactory makeEngine = CreateSystemSpeechEngine);
@@ -58,7 +59,8 @@ public:
     const QString& LogFolder() const { return m_logFolder; }
     // Makes the log's folder, if it is not there, and gives its path (to open).
     QString MakeLogFolder();
-    // The log's problem, once it has one (the status line shows it).
+    // The log's problem, while it has one, or the news that its file was made again, until the
+    // room changes (the status line shows it).
     const QString& LogProblem() const { return m_logProblem; }
     // What the status line says of read-aloud: that its engine is being made again, while it is on.
     QString SpeechNotice() const { return SpeechEnabled() && m_speechLost ? kSpeechLostText : QString(); }
@@ -83,6 +85,8 @@ private:
     void WaitForRunsToEnd();
     void RegisterPauseKey();
     void TellSpeechNotice();
+    // `news`: what happened once (a file made again), which the next room's status leaves out.
+    void SetLogProblem(QString text, bool news = false);
 
     QString m_logFolder;
     CSpeechReader::EngineFactory m_makeEngine;
@@ -100,10 +104,11 @@ private:
     bool m_speechLost = false;   // its engine stopped working and is being made again
     QString m_speechNoticeTold;  // SpeechNotice() as last told
     QString m_logProblem;
-    // The log thread's problem text, waiting for the UI thread.
+    bool m_bLogProblemIsNews = false;
+    // The log thread's latest notice, waiting for the UI thread: the latest is the log's state.
     struct LogNotice {
         std::mutex mutex;
-        std::string text;
+        ChatLogNotice latest;
     };
     std::shared_ptr<LogNotice> m_logNotice = std::make_shared<LogNotice>();
     HWND m_hWnd;

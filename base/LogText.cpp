@@ -27,8 +27,10 @@ void appendCodePointEscape(std::string& out, char32_t codePoint)
     out += escape;
 }
 
-// One character of a log line, escaped where a terminal would act on it.
-void appendCharacter(std::string& out, char32_t c, LogCharset charset)
+}  // namespace
+
+// Escaped where a terminal would act on it.
+void AppendLogCharacter(std::string& out, char32_t c, LogCharset charset)
 {
     if (c < 0x20 || c == 0x7F)
         appendByteEscape(out, static_cast<unsigned char>(c));
@@ -41,8 +43,6 @@ void appendCharacter(std::string& out, char32_t c, LogCharset charset)
     else
         AppendCodePoints(out, std::u32string_view(&c, 1));
 }
-
-}  // namespace
 
 std::string EscapeControlCharacters(std::string_view text)
 {
@@ -58,9 +58,10 @@ std::string EscapeControlCharacters(std::string_view text)
     return out;
 }
 
-LogCharset LogCharsetOfLocale()
+LogCharset LogCharsetOfLocale() { return LogCharsetOfCodeset(nl_langinfo(CODESET)); }
+
+LogCharset LogCharsetOfCodeset(std::string_view codeset)
 {
-    const std::string_view codeset = nl_langinfo(CODESET);
     if (codeset == "GB18030" || codeset == "GBK" || codeset == "GB2312")
         return LogCharset::Gb18030;  // GB2312 and GBK are subsets: a terminal in them shows what they hold
     if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset.empty())
@@ -80,7 +81,7 @@ std::string LogTextFromAnsi(std::string_view bytes, LogCharset charset)
         // AnsiToWide gives whole pairs only.
         if (IsHighSurrogate(c) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1]))
             c = JoinSurrogates(c, wide[++i]);
-        appendCharacter(out, c, charset);
+        AppendLogCharacter(out, c, charset);
     }
     return out;
 }
@@ -97,7 +98,7 @@ std::string LogTextFromUtf8(std::string_view bytes, LogCharset charset)
             ++pos;
             continue;
         }
-        appendCharacter(out, c, charset);
+        AppendLogCharacter(out, c, charset);
         pos += length;
     }
     return out;

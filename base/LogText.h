@@ -19,6 +19,8 @@ enum class LogCharset {
 // The terminal's, as the locale (LC_CTYPE) names it; UTF-8 where the locale is the plain C one,
 // which names no terminal.
 LogCharset LogCharsetOfLocale();
+// The same from a codeset's name (nl_langinfo(CODESET)).
+LogCharset LogCharsetOfCodeset(std::string_view codeset);
 
 // Text for a log line, in `charset`, made as safe as EscapeControlCharacters makes it; C1 controls
 // (U+0080 to U+009F, which some terminals take for escapes) are written as \u{NN} too.
@@ -26,5 +28,8 @@ LogCharset LogCharsetOfLocale();
 // - LogTextFromUtf8: a server's frames (UTF-8); bytes that are no character are written as \xNN.
 std::string LogTextFromAnsi(std::string_view bytes, LogCharset charset = LogCharsetOfLocale());
 std::string LogTextFromUtf8(std::string_view bytes, LogCharset charset = LogCharsetOfLocale());
+// Appends one character of such text: the one rule of what is escaped, which the chat log's file
+// follows too.
+void AppendLogCharacter(std::string& out, char32_t c, LogCharset charset);
 
 }  // namespace zandrel

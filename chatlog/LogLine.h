@@ -16,9 +16,9 @@ struct LogLine {
 };
 
 // The line as the log file holds it, in UTF-8 and ending in a line feed: "HH:MM:SS<TAB>name<TAB>text",
-// a gift's text after "[礼物] ", a run's count after the text (" ×12"). Line breaks and tabs inside
-// the name or the text become spaces, so that each line of the chat is one line of the file; a lone
-// surrogate becomes U+FFFD.
+// a gift's text after "[礼物] ", a run's count after the text (" ×12"). The name and the text are
+// fields of the server's, written as AppendLogField writes them: one line, control characters
+// escaped, right-to-left text isolated.
 std::string FormatLogLine(const LogLine& line);
 // The file a room's lines of the day of `at` (local time) go to: "room-<room>-<YYYY-MM-DD>.txt".
 std::string LogFileName(int room, std::time_t at);

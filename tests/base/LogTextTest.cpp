@@ -71,6 +71,11 @@ TEST(LogText, ServerFramesAreWrittenSafely)
          "31m",
          LogCharset::Utf8, "\\u{9b}31m"},
         {"an ESC", "\x1b[2J", LogCharset::Utf8, "\\x1b[2J"},
+        {"DEL", "a\x7f", LogCharset::Utf8, "a\\x7f"},
+        {"the first C1 control (U+0080)", "\xC2\x80", LogCharset::Utf8, "\\u{80}"},
+        {"the last C1 control (U+009F)", "\xC2\x9F", LogCharset::Utf8, "\\u{9f}"},
+        {"the first character after them (U+00A0) kept", "\xC2\xA0", LogCharset::Utf8, "\xC2\xA0"},
+        {"the last C1 control for a GB18030 terminal", "\xC2\x9F", LogCharset::Gb18030, "\\u{9f}"},
         {"a stray continuation byte", "a\x9B", LogCharset::Utf8, "a\\x9b"},
         {"an overlong slash", "\xC0\xAF", LogCharset::Utf8, "\\xc0\\xaf"},
         {"a cut-off sequence", "\xE4\xB8", LogCharset::Utf8, "\\xe4\\xb8"},
@@ -78,6 +83,27 @@ TEST(LogText, ServerFramesAreWrittenSafely)
     for (const CharsetCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LogTextFromUtf8(c.bytes, c.charset), c.logged);
+    }
+}
+
+struct CodesetCase {
+    const char* codeset;
+    LogCharset charset;
+};
+
+// What nl_langinfo(CODESET) names, as glibc spells it, and the character set a log line takes.
+TEST(LogText, EachCodesetHasItsCharacterSet)
+{
+    const CodesetCase cases[] = {
+        {"UTF-8", LogCharset::Utf8},     {"ANSI_X3.4-1968", LogCharset::Utf8},  // the C locale: no terminal named
+        {"", LogCharset::Utf8},          {"GB18030", LogCharset::Gb18030},
+        {"GBK", LogCharset::Gb18030},  // zh_CN.GBK: its characters are GB18030's, byte for byte
+        {"GB2312", LogCharset::Gb18030}, {"ISO-8859-1", LogCharset::Ascii},
+        {"BIG5", LogCharset::Ascii},     {"EUC-JP", LogCharset::Ascii},
+    };
+    for (const CodesetCase& c : cases) {
+        SCOPED_TRACE(c.codeset);
+        EXPECT_EQ(LogCharsetOfCodeset(c.codeset), c.charset);
     }
 }
 
