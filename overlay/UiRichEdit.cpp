@@ -84,8 +84,8 @@ bool CUiRichEdit::AppendText(const QString& text, const QTextCharFormat& format)
         const QString piece = text.mid(from, to - from);
         if (link) {
             // Right after another link (the end of the last append), the other parity; else the first.
-            const QTextCharFormat before = end.charFormat();
-            linkFormat.setProperty(kLinkParity, before.isAnchor() && !before.boolProperty(kLinkParity));
+            const QTextCharFormat previous = end.charFormat();
+            linkFormat.setProperty(kLinkParity, previous.isAnchor() && !previous.boolProperty(kLinkParity));
             end.insertText(piece, linkFormat);
         } else {
             end.insertText(piece, format);
@@ -223,8 +223,7 @@ void CUiRichEdit::mouseMoveEvent(QMouseEvent* event)
     if (m_bIgnoreSetCursor)
         viewport()->setCursor(kept);
     else
-        viewport()->setCursor(LinkAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor
-                                                                            : Qt::PointingHandCursor);
+        viewport()->setCursor(LinkAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
 }
 
 }  // namespace zandrel

@@ -69,16 +69,24 @@ TEST(DocumentFormats, LinesOfEveryKindStopAddingFormats)
 {
     const auto text = [](const char* piece, int i) { return std::string(piece) + std::to_string(i); };
     const FormatCase cases[] = {
-        {"a distinct link in each text", {}, {}, [&](int i) { return ChatLine("ann", text("go http://x.y/?id=", i).c_str()); }},
+        {"a distinct link in each text",
+         {},
+         {},
+         [&](int i) { return ChatLine("ann", text("go http://x.y/?id=", i).c_str()); }},
         {"a distinct link in each name", {}, {}, [&](int i) { return ChatLine(text("http://n", i).c_str(), "hi"); }},
-        {"links side by side", {}, {}, [&](int i) {
-             return ChatLine("ann", (text("http://a/", i) + text(" http://b/", i) + "http://c").c_str());
-         }},
+        {"links side by side",
+         {},
+         {},
+         [&](int i) { return ChatLine("ann", (text("http://a/", i) + text(" http://b/", i) + "http://c").c_str()); }},
         {"a count that keeps growing", merging(), {}, [](int) { return ChatLine("ann", "666"); }},
-        {"counts, links and new lines mixed", merging(), {}, [&](int i) {
+        {"counts, links and new lines mixed",
+         merging(),
+         {},
+         [&](int i) {
              return i % 3 == 0 ? ChatLine("ann", "666 http://x") : ChatLine("bob", text("http://y/", i).c_str());
          }},
-        {"gifts standing out and highlights", highlighting(), LineLook{true}, [&](int i) {
+        {"gifts standing out and highlights", highlighting(), LineLook{true},
+         [&](int i) {
              return i % 2 ? ChatLine("c", text("送给主播 http://g/", i).c_str(), LineKind::Gift)
                           : ChatLine("d", text("hl http://h/", i).c_str());
          }},
