@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -166,8 +167,8 @@ TEST_F(ShownView, ALeftClickOnALinkOpensItOnceOnRelease)
 // on its own.
 TEST_F(ShownView, LinksSideBySideOpenEachTheirOwnAddress)
 {
-    std::vector<QUrl> opened;
-    m_view->SetLinkOpener([&](const QUrl& url) { opened.push_back(url); });
+    std::vector<std::string> opened;
+    m_view->SetLinkOpener([&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
     m_view->AppendText("http://a.b/one", QTextCharFormat());
     m_view->AppendText("http://c.d/two", QTextCharFormat());
     m_view->AppendText("http://e.f/three", QTextCharFormat());
@@ -176,7 +177,7 @@ TEST_F(ShownView, LinksSideBySideOpenEachTheirOwnAddress)
         inLink.setPosition(position);
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, m_view->cursorRect(inLink).center());
     }
-    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("http://a.b/one"), QUrl("http://c.d/two"), QUrl("http://e.f/three")}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://a.b/one", "http://c.d/two", "http://e.f/three"}));
 }
 
 // Records the commands its controls post to it.
