@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -217,6 +218,40 @@ void memoryOf(int lines, bool undo)
     QCoreApplication::processEvents();  // the posted scrolls
 }
 
+// The overlay over a long room in which every line carries an address of its own, rendered as a
+// drain renders them (batches of 128, with the store's trims): the heap and the view's character
+// formats every 100,000 lines, and the heap's slope per 100,000 lines after the first 200,000.
+void distinctLinks(int count)
+{
+    constexpr int kBatch = 128;
+    constexpr int kSample = 100000;
+    CBubbleDlg overlay;
+    overlay.show();
+    QCoreApplication::processEvents();
+    double heapAt200k = 0;
+    for (int i = 0; i < count;) {
+        std::vector<BarrageMessage> lines;
+        for (const int end = std::min(count, i + kBatch); i < end; ++i) {
+            BarrageMessage rec = sampleLine(i);
+            rec.SetText(WideToAnsi(u"攻略在这 http://wiki.example.com/guide?id=") + std::to_string(i) + " 很有用");
+            lines.push_back(std::move(rec));
+        }
+        overlay.AddBarrageMessages(std::move(lines));
+        QCoreApplication::processEvents();
+        if (i % kSample < kBatch && i >= kSample) {
+            malloc_trim(0);
+            const double heap = heapMiB();
+            if (i / kSample == 2)
+                heapAt200k = heap;
+            std::printf("distinct links: %7d lines, %.2f MiB of heap, %lld formats in the view\n", i - i % kSample,
+                        heap, static_cast<long long>(overlay.RichEdit().document()->allFormats().size()));
+            if (i / kSample > 2)
+                std::printf("distinct links: slope %.3f MiB per 100,000 lines after 200,000\n",
+                            (heap - heapAt200k) / (i / kSample - 2));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -226,7 +261,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InstallDispatcher(std::make_shared<CQtMessageDispatcher>(&app));
 
-    // With an argument, only the parts whose name starts with it: worst, flood, render, handoff, memory.
+    // With an argument, only the parts whose name starts with it: worst, flood, render, handoff, memory,
+    // links (a second argument: how many lines, 500,000 by default).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const auto wanted = [&](const char* part) { return QString::fromLatin1(part).startsWith(only); };
     if (wanted("worst"))
@@ -245,6 +281,8 @@ int main(int argc, char** argv)
         memoryOf(100000, false);
         memoryOf(100000, true);
     }
+    if (wanted("links"))
+        distinctLinks(argc > 2 ? std::atoi(argv[2]) : 500000);
 
     InstallDispatcher(nullptr);
     return 0;

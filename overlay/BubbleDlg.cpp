@@ -11,6 +11,8 @@
 #include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QWindow>
 
 #include "overlay/DialogUnits.h"
@@ -68,6 +70,12 @@ CBubbleDlg::CBubbleDlg()
     m_richEdit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_richEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_richEdit.SetIgnoreSetCursor(true);
+    // Its paragraphs run left to right, whatever a line holds: the time after a name and the count
+    // after a text keep their places beside a right-to-left one, which is drawn in an isolate of its
+    // own (IsolatedRun).
+    QTextOption direction = m_richEdit.document()->defaultTextOption();
+    direction.setTextDirection(Qt::LeftToRight);
+    m_richEdit.document()->setDefaultTextOption(direction);
     // A streamer glances at the overlay: half a line at its top is noise.
     m_richEdit.SetWholeLinesAtTop(true);
     // The view lets the overlay's translucent background through.

@@ -98,7 +98,8 @@ public:
     // the store's trims, in one edit of the view.
     void AddBarrageMessages(std::vector<BarrageMessage> recs);
     void ShowBarrageMessage(const ShownLine& line);
-    // The title run (name and time) and the message run, in the given formats.
+    // The title run (the name, isolated as IsolatedRun says, and the time) and the message run (the
+    // text as it is drawn), in the given formats.
     void AppendTitle(const std::u16string& name, const std::u16string& time, bool bNewLine,
                      const QTextCharFormat& format);
     void AppendContent(const QString& text, const QTextCharFormat& format);

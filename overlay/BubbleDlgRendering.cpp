@@ -9,6 +9,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include "overlay/BidiIsolation.h"
 #include "overlay/BubbleDlg.h"
 #include "overlay/DisplayCut.h"
 #include "overlay/ImgTags.h"
@@ -155,14 +156,14 @@ void CBubbleDlg::ShowCount(std::uint64_t serial)
 {
     // Each line is two paragraphs, its title's and its text's (see KeepInOneParagraph), in the
     // store's order: the text of the line at index i is paragraph 2i + 1. The count follows the
-    // text to the paragraph's end.
+    // text, as it is drawn, to the paragraph's end.
     const ShownLine& line = m_store.At(serial);
     const QTextBlock block =
         m_richEdit.document()->findBlockByNumber(static_cast<int>(2 * m_store.IndexOf(serial) + 1));
     if (!block.isValid())
         return;
     QTextCursor cursor(block);
-    cursor.setPosition(block.position() + static_cast<int>(line.text.size()));
+    cursor.setPosition(block.position() + static_cast<int>(IsolatedRun(line.text).size()));
     cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
     cursor.insertText(countSuffix(line.count), CountFormat(line));
 }
@@ -187,7 +188,7 @@ void CBubbleDlg::ShowBarrageMessage(const ShownLine& line)
     } else {
         AppendTitle(line.name, line.time, bNewLine, TitleFormat(line));
     }
-    AppendContent(toQString(line.text), TextFormat(line));
+    AppendContent(IsolatedRun(line.text), TextFormat(line));
     if (line.count > 1)
         AppendContent(countSuffix(line.count), CountFormat(line));
     batch.endEditBlock();
@@ -224,11 +225,11 @@ void CBubbleDlg::BeginRoom(int room, bool clear)
 void CBubbleDlg::AppendTitle(const std::u16string& name, const std::u16string& time, bool bNewLine,
                              const QTextCharFormat& format)
 {
-    std::u16string title = bNewLine ? u"\n" : u"";
-    title += name;
+    QString title = bNewLine ? QStringLiteral("\n") : QString();
+    title += IsolatedRun(name);
     title += u' ';
-    title += time;
-    m_richEdit.AppendText(toQString(title), format);
+    title += toQString(time);
+    m_richEdit.AppendText(title, format);
 }
 
 void CBubbleDlg::AppendContent(const QString& text, const QTextCharFormat& format)

@@ -18,6 +18,11 @@ namespace {
 
 constexpr QStringView kLinkPrefix = u"http://";
 
+// Tells a link run from a link right before it: two links side by side (one append ending in a
+// link, the next starting with one) would otherwise share one format and read as one link. Links
+// with plain text before them all have the same parity, so that one format serves them all.
+constexpr int kLinkParity = QTextFormat::UserProperty;
+
 }  // namespace
 
 CUiRichEdit::CUiRichEdit(QWidget* parent, int controlId)
@@ -62,7 +67,12 @@ bool CUiRichEdit::AppendText(const QString& text, const QTextCharFormat& format)
     const QTextCursor before = textCursor();
     const bool hadSelection = before.hasSelection();
 
+    // A link run is the caller's format, underlined and marked as an anchor, with no address in it:
+    // the document keeps every distinct format it is ever given, so a format per address would grow
+    // with every new link for as long as the view lives. A click finds the address in the text.
     QTextCharFormat linkFormat = format;
+    linkFormat.setAnchor(true);
+    linkFormat.setFontUnderline(true);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     // One edit block: the document lays itself out once for the whole append, not once per run.
@@ -73,9 +83,9 @@ bool CUiRichEdit::AppendText(const QString& text, const QTextCharFormat& format)
             return;
         const QString piece = text.mid(from, to - from);
         if (link) {
-            linkFormat.setAnchor(true);
-            linkFormat.setFontUnderline(true);  // how a link run shows
-            linkFormat.setAnchorHref(piece);
+            // Right after another link (the end of the last append), the other parity; else the first.
+            const QTextCharFormat previous = end.charFormat();
+            linkFormat.setProperty(kLinkParity, previous.isAnchor() && !previous.boolProperty(kLinkParity));
             end.insertText(piece, linkFormat);
         } else {
             end.insertText(piece, format);
@@ -164,6 +174,23 @@ bool CUiRichEdit::ClearText()
     return true;
 }
 
+QString CUiRichEdit::LinkAt(const QPoint& point) const
+{
+    // The character under the point, as the document lays it out, and the link run that holds it:
+    // runs of one format are whole fragments, and each link has a format of its own beside the next.
+    const QPointF inDocument = point + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int at = document()->documentLayout()->hitTest(inDocument, Qt::ExactHit);
+    if (at < 0)
+        return {};
+    const QTextBlock block = document()->findBlock(at);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.contains(at))
+            return fragment.charFormat().isAnchor() ? fragment.text() : QString();
+    }
+    return {};
+}
+
 void CUiRichEdit::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::RightButton) {
@@ -184,9 +211,9 @@ void CUiRichEdit::mouseReleaseEvent(QMouseEvent* event)
     QTextEdit::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
-    const QString href = anchorAt(event->position().toPoint());
-    if (!href.isEmpty() && m_openLink)
-        m_openLink(QUrl(href));
+    const QString link = LinkAt(event->position().toPoint());
+    if (!link.isEmpty() && m_openLink)
+        m_openLink(QUrl(link));
 }
 
 void CUiRichEdit::mouseMoveEvent(QMouseEvent* event)
@@ -196,8 +223,7 @@ void CUiRichEdit::mouseMoveEvent(QMouseEvent* event)
     if (m_bIgnoreSetCursor)
         viewport()->setCursor(kept);
     else
-        viewport()->setCursor(anchorAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor
-                                                                              : Qt::PointingHandCursor);
+        viewport()->setCursor(LinkAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
 }
 
 }  // namespace zandrel

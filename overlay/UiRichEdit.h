@@ -32,6 +32,8 @@ public:
     // While set, the view never changes the mouse cursor.
     void SetIgnoreSetCursor(bool value) { m_bIgnoreSetCursor = value; }
     int ControlId() const { return m_controlId; }
+    // The address of the link run under `point` (in the viewport), or empty.
+    QString LinkAt(const QPoint& point) const;
     // For tests: what opens a clicked link (the system's handler by default).
     void SetLinkOpener(std::function<void(const QUrl&)> opener) { m_openLink = std::move(opener); }
 

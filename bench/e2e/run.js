@@ -4,7 +4,7 @@
 // flood server in this process. Prints one table with both, and their ratio.
 //
 //   node run.js --zandrel PATH --ui-ping PATH [--lines N] [--memory-lines N] [--idle-seconds N]
-//               [--zandrel-verbose | --zandrel-quiet] [--zandrel-only]
+//               [--zandrel-verbose | --zandrel-quiet] [--zandrel-only] [--distinct-links]
 //
 // What it measures, for each of the two:
 //   lines/s        N escaped chat lines (default 50,000), from the first line sent until the client
@@ -18,7 +18,9 @@
 //                  zero-delay timer (every 20 ms). Median, 99th percentile and maximum
 //   memory         resident memory (PSS, so that pages the browser's processes share count once)
 //                  after --memory-lines lines (default 1,000,000), Zandrel alone, the page with
-//                  every browser process; and its slope per 100,000 lines after the first 200,000
+//                  every browser process; and its slope per 100,000 lines after the first 200,000.
+//                  With --distinct-links every line of every flood carries an address of its own
+//                  (otherwise the lines repeat every 1,000, and so do their addresses)
 //   idle CPU       share of one core over --idle-seconds (default 60) in a room that says nothing
 //   stop ms        Zandrel: Esc in the main window during a flood until the process has ended; the
 //                  page: ws.close() during a flood until its close event
@@ -44,6 +46,7 @@ const idleSeconds = Number(option('--idle-seconds', 60));
 // asks for the default by name.
 const zandrelVerbose = process.argv.includes('--zandrel-verbose');
 const zandrelQuiet = process.argv.includes('--zandrel-quiet');
+const distinctLinks = process.argv.includes('--distinct-links');
 // A settings file for Zandrel to start with (its rules for lines, say); none: the defaults.
 const zandrelSettings = option('--zandrel-settings');
 if (!zandrelBinary || !uiPingBinary) {
@@ -135,6 +138,13 @@ for (let i = 0; i < 1000; ++i) {
     user: { name: names[i % names.length], uid: String(100000 + i) } })));
 }
 const endLine = JSON.stringify({ cmd: 'cst', data: '__end__' });
+// The n-th line of a flood: one of the 1,000 above, or with --distinct-links one whose address is
+// its own.
+function floodLine(n) {
+  if (!distinctLinks) return lines[n % lines.length];
+  return escapeNonAscii(JSON.stringify({ cmd: 'cst', data: `攻略在这 http://wiki.example.com/guide?id=${n} 很有用`,
+    user: { name: names[n % names.length], uid: String(100000 + n % 1000) } }));
+}
 
 // What the next connection gets: { kind: 'flood', lines, onProgress(sent), done(resolve) } or quiet.
 let scenario = null;
@@ -190,7 +200,7 @@ function flood(ws, current) {
   };
   const pump = () => {
     while (sent < current.lines && ws.readyState === ws.OPEN) {
-      ws.send(lines[sent % lines.length]);
+      ws.send(floodLine(sent));
       ++sent;
       if (current.onProgress && sent % 100000 === 0) current.onProgress(sent);
       if (socket.writableLength > 256 * 1024) {
@@ -443,7 +453,8 @@ function table(z, p) {
   try {
     const z = await benchZandrel();
     const p = process.argv.includes('--zandrel-only') ? { memory: {} } : await benchPage();
-    console.log(`\n${new Date().toISOString().slice(0, 10)}, ${os.cpus().length} cores (${os.cpus()[0].model.trim()})\n`);
+    console.log(`\n${new Date().toISOString().slice(0, 10)}, ${os.cpus().length} cores (${os.cpus()[0].model.trim()})` +
+      `${distinctLinks ? ', an address of its own in every line' : ''}\n`);
     console.log(table(z, p));
   } finally {
     xvfb.kill();

@@ -121,6 +121,24 @@ TEST_F(LineRules, OnlyGiftsAndHighlightsHidesChatButPassesItOnAsHidden)
     EXPECT_EQ(m_passed[2].verdict, LineVerdict::Highlight);
 }
 
+// Turned on while lines are shown: the chat already shown goes at once, gifts, highlights and the
+// session's own lines stay.
+TEST_F(LineRules, TurningOnOnlyGiftsAndHighlightsTakesAwayTheChatAlreadyShown)
+{
+    LineRuleSettings rules;
+    rules.highlightedKeywords = "主播";
+    Rules(rules);
+    m_overlay.AddBarrageMessages({ChatLine("系统信息", "成功连接直播室", LineKind::Own), ChatLine("a", "hi"),
+                                  ChatLine("b", "主播好"), ChatLine("c", "送给主播10个仙豆", LineKind::Gift),
+                                  ChatLine("d", "bye")});
+    ASSERT_EQ(m_overlay.Messages().size(), 5u);
+    rules.onlyGiftsAndHighlights = true;
+    Rules(rules);
+    EXPECT_EQ(Paragraphs(),
+              (std::vector<QString>{"系统信息", "成功连接直播室", "b", "主播好", "c", "送给主播10个仙豆"}));
+    EXPECT_EQ(m_overlay.Messages().size(), 3u);
+}
+
 struct LookCase {
     const char* label;
     LineKind kind;
@@ -186,6 +204,44 @@ TEST_F(LineRules, RepeatsMergeIntoTheirLineWithACountThatGrowsInPlace)
     ASSERT_EQ(m_passed.size(), 8u);
     EXPECT_FALSE(m_passed[0].merged);
     EXPECT_TRUE(m_passed[2].merged);
+}
+
+struct MergeCase {
+    const char* what;
+    std::vector<BarrageMessage> lines;
+    std::vector<QString> shown;  // paragraphs, time stamps left out
+};
+
+// What is a repeat: the same kind of line from the same sender with the same text. The session's
+// own lines are never merged: each reconnect is news.
+TEST_F(LineRules, OnlyTheSameKindSenderAndTextMerge)
+{
+    const MergeCase cases[] = {
+        {"the same chat", {ChatLine("a", "666"), ChatLine("a", "666")}, {"a", "666 ×2"}},
+        {"the same gift",
+         {ChatLine("c", "送给主播1个仙豆", LineKind::Gift), ChatLine("c", "送给主播1个仙豆", LineKind::Gift)},
+         {"c", "送给主播1个仙豆 ×2"}},
+        {"the session's own lines",
+         {ChatLine("系统消息", "正在重连...", LineKind::Own), ChatLine("系统消息", "正在重连...", LineKind::Own)},
+         {"系统消息", "正在重连...", "系统消息", "正在重连..."}},
+        {"a chat line after an identical gift",
+         {ChatLine("c", "送给主播1个仙豆", LineKind::Gift), ChatLine("c", "送给主播1个仙豆")},
+         {"c", "送给主播1个仙豆", "c", "送给主播1个仙豆"}},
+        {"a gift after an identical chat line",
+         {ChatLine("c", "送给主播1个仙豆"), ChatLine("c", "送给主播1个仙豆", LineKind::Gift)},
+         {"c", "送给主播1个仙豆", "c", "送给主播1个仙豆"}},
+        {"another sender", {ChatLine("a", "666"), ChatLine("b", "666")}, {"a", "666", "b", "666"}},
+    };
+    LineRuleSettings rules;
+    rules.mergeRepeats = true;
+    Rules(rules);
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_overlay.ClearLines();
+        for (const BarrageMessage& line : c.lines)
+            m_overlay.AddBarrageMessage(line);
+        EXPECT_EQ(Paragraphs(), c.shown);
+    }
 }
 
 TEST_F(LineRules, ARepeatAfterATrimGrowsTheRightLine)

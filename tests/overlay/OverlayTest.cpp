@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -264,8 +266,10 @@ TEST_F(Overlay, TheLockedHandleHasAnotherShapeThanTheUnlockedOne)
     EXPECT_EQ(handle.size(), QSize(CBubbleCtrlDlg::kSize, CBubbleCtrlDlg::kSize));
 }
 
-// Whatever the text size and the overlay's height, the view's top row is a whole one: the row
-// just under the view's top edge starts at it, and the last line ends inside the view.
+// Whatever the text size and the overlay's height, the view's top row is a whole one: once the view
+// is scrolled past the document's own margin, the row just under its top edge starts at it, and the
+// last line ends inside the view. Looked at after every line, since each starts from the margin
+// that the line before it left.
 TEST_F(Overlay, OnlyWholeRowsShowAtTheTop)
 {
     Show();
@@ -275,18 +279,21 @@ TEST_F(Overlay, OnlyWholeRowsShowAtTheTop)
             m_overlay.ClearLines();
             m_overlay.SetLook(pointSize, m_overlay.Opacity(), QSize(267, height));
             for (int i = 0; i < 40; ++i) {
+                SCOPED_TRACE(testing::Message() << "after line " << i);
                 BarrageMessage line;
                 line.SetName("viewer" + std::to_string(i));
                 line.SetText(std::string(5 + (i * 7) % 60, 'w'));
                 m_overlay.AddBarrageMessage(line);
+                QCoreApplication::processEvents();  // the view scrolls to its end once the line is laid out
+                CUiRichEdit& view = m_overlay.RichEdit();
+                const QRect top = view.cursorRect(view.cursorForPosition(QPoint(4, 1)));
+                const int scrolled = view.verticalScrollBar()->value();
+                const int margin = static_cast<int>(view.document()->documentMargin());
+                ASSERT_EQ(top.top(), std::max(0, margin - scrolled)) << "the top row is cut, or a gap above it";
+                QTextCursor end(view.document());
+                end.movePosition(QTextCursor::End);
+                ASSERT_LE(view.cursorRect(end).bottom(), view.viewport()->height());
             }
-            QCoreApplication::processEvents();  // the view scrolls to its end once the lines are laid out
-            CUiRichEdit& view = m_overlay.RichEdit();
-            const QRect top = view.cursorRect(view.cursorForPosition(QPoint(4, 1)));
-            EXPECT_EQ(top.top(), 0) << "the top row is cut";
-            QTextCursor end(view.document());
-            end.movePosition(QTextCursor::End);
-            EXPECT_LE(view.cursorRect(end).bottom(), view.viewport()->height());
         }
     }
 }

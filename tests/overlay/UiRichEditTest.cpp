@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -25,7 +26,7 @@ struct Segment {
     }
 };
 
-// The view's runs in order, as text and link state; a link's target must be its own text.
+// The view's runs in order, as text and link state; a link run shows underlined, plain text not.
 std::vector<Segment> segmentsOf(const CUiRichEdit& view)
 {
     std::vector<Segment> segments;
@@ -33,7 +34,7 @@ std::vector<Segment> segmentsOf(const CUiRichEdit& view)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const bool link = fragment.charFormat().isAnchor();
-            EXPECT_EQ(link ? fragment.charFormat().anchorHref() : QString(), link ? fragment.text() : QString());
+            EXPECT_EQ(fragment.charFormat().fontUnderline(), link) << fragment.text().toStdString();
             segments.push_back({fragment.text(), link});
         }
     }
@@ -160,6 +161,23 @@ TEST_F(ShownView, ALeftClickOnALinkOpensItOnceOnRelease)
     inPlain.setPosition(1);
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, m_view->cursorRect(inPlain).center());
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// Two appends, the first ending in a link and the second starting with one: two links, each opened
+// on its own.
+TEST_F(ShownView, LinksSideBySideOpenEachTheirOwnAddress)
+{
+    std::vector<std::string> opened;
+    m_view->SetLinkOpener([&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
+    m_view->AppendText("http://a.b/one", QTextCharFormat());
+    m_view->AppendText("http://c.d/two", QTextCharFormat());
+    m_view->AppendText("http://e.f/three", QTextCharFormat());
+    for (const int position : {3, 17, 30}) {
+        QTextCursor inLink(m_view->document());
+        inLink.setPosition(position);
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, m_view->cursorRect(inLink).center());
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://a.b/one", "http://c.d/two", "http://e.f/three"}));
 }
 
 // Records the commands its controls post to it.
