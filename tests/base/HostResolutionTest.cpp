@@ -66,6 +66,12 @@ TEST(HostResolution, ACancelOrTheDeadlineEndsTheWait)
     resolver->Release();
     EXPECT_EQ(late->Wait(address), Outcome::Resolved);  // what came in the end is still there
     EXPECT_EQ(address, "10.0.0.5");
+
+    // A cancel wins over an answer that is already there: a waiter that the cancel wakes may find the
+    // resolver's late answer as well, and a cancelled lookup must not go on with it.
+    late->Cancel();
+    EXPECT_EQ(late->Wait(address), Outcome::Cancelled);
+    EXPECT_EQ(late->WaitUntil(address, std::chrono::steady_clock::now() + 10s), Outcome::Cancelled);
 }
 
 }  // namespace

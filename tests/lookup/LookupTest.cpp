@@ -242,29 +242,62 @@ TEST_F(Lookup, TheTaskHandsOverItsResultOrNothingOnceCancelled)
 }
 
 // A cancel, and the end of the task with its window, never wait for the name resolver; nothing of
-// the abandoned lookup arrives later, not even once the resolver answers.
+// the abandoned lookup arrives later, not even once the resolver answers. The cancel may come while
+// the lookup waits for the resolver, or at once, before the lookup thread has begun to wait (连接
+// and straight away 断开): an abort that the wait missed would keep the cancel, on the UI thread,
+// joined to the lookup thread until the lookup's 20 s are up.
 TEST_F(Lookup, CancellingNeverWaitsForTheResolver)
 {
     // Shared with the resolver threads, which may outlive the test's waits.
     const auto resolver = test::CHeldResolver::Create();
     CurrentLookupSettings().host = "lookup.example:" + std::to_string(test::DemoPort("main"));
     CurrentLookupSettings().resolve = resolver->Function();
+    struct CancelCase {
+        const char* what;
+        bool byDestructor;
+        bool onceAsked;  // the cancel waits until the resolver has been asked; otherwise it comes at once
+    };
+    const CancelCase cases[] = {
+        {"a cancel while the resolver hangs", false, true},
+        {"the task's end while the resolver hangs", true, true},
+        {"a cancel at once after the start", false, false},  // last: its resolver may be asked later
+    };
     std::atomic<int> calls{0};
-    for (const bool byDestructor : {false, true}) {
-        SCOPED_TRACE(byDestructor);
+    for (const CancelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int asked = resolver->Calls();
         auto task = std::make_unique<CChatServerLookupTask>();
         task->Start([&](const CChatServerLookupTask::Result&) { ++calls; });
-        ASSERT_TRUE(resolver->WaitForCall(byDestructor ? 1 : 0, std::chrono::seconds(10)));
+        if (c.onceAsked) {
+            ASSERT_TRUE(resolver->WaitForCall(asked, std::chrono::seconds(10)));
+        }
         const auto started = std::chrono::steady_clock::now();
-        WithinBound([&] { byDestructor ? task.reset() : task->Cancel(); }, std::chrono::seconds(5));
+        WithinBound([&] { c.byDestructor ? task.reset() : task->Cancel(); }, std::chrono::seconds(5));
         const auto took = std::chrono::steady_clock::now() - started;
-        std::printf("cancel while the resolver hangs: %.2f ms\n",
-                    std::chrono::duration<double, std::milli>(took).count());
+        std::printf("%s: %.2f ms\n", c.what, std::chrono::duration<double, std::milli>(took).count());
         EXPECT_LT(took, std::chrono::milliseconds(500)) << "the cancel waited for the resolver";
     }
     resolver->Release();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for a stray result to show
     EXPECT_EQ(calls.load(), 0);
+}
+
+// An abort that came before the request began to wait for the resolver is not missed: the request
+// ends while the resolver still hangs, whatever time its own limit would still allow.
+TEST_F(Lookup, AnAbortBeforeTheResolverWaitIsNotMissed)
+{
+    const auto resolver = test::CHeldResolver::Create();  // released only once the request has ended
+    CHttpRequest request;
+    request.m_resolve = resolver->Function();
+    request.m_nTimeoutSeconds = 600;
+    request.Abort();
+    bool result = true;
+    WithinBound([&] { result = request.Get("http://lookup.example:" + std::to_string(test::DemoPort("main")) + "/"); },
+                std::chrono::seconds(10));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(request.m_nStatus, -1);
+    EXPECT_TRUE(request.m_strResponse.empty());
+    resolver->Release();
 }
 
 // A numeric host goes to no resolver; a name goes to the one the settings give, and its address is

@@ -21,6 +21,8 @@
 #include "session/Barrage.h"
 #include "session/JoinRequest.h"
 #include "session/ProtocolTexts.h"
+#include "session/ReconnectBackoff.h"
+#include "session/SessionStatus.h"
 #include "support/HeldResolver.h"
 #include "support/ParamNames.h"
 #include "support/RecordingWindow.h"
@@ -37,6 +39,8 @@ using test::Utf8ToAnsi;
 
 class Session : public test::SessionFixture {
 protected:
+    explicit Session(std::size_t overlayCapacity = COverlayQueue::kDefaultCapacity) : SessionFixture(overlayCapacity) {}
+
     void SetUp() override
     {
         SessionFixture::SetUp();
@@ -154,6 +158,44 @@ TEST_F(Session, ADropShowsTheReconnectLineAndJoinsAgainWithANewUid)
               1);
     std::lock_guard lock(uidsMutex);
     EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()).size(), uids.size());  // a new uid per join
+    EXPECT_EQ(m_main.Count(Kind::Fail), 0u);
+}
+
+// Every reconnect attempt that the main window has been told of, in order.
+std::vector<int> ReconnectAttempts(const std::vector<RecordedEvent>& events)
+{
+    std::vector<int> attempts;
+    for (const RecordedEvent& e : events)
+        if (e.kind == RecordedEvent::Kind::Status && e.wParam == static_cast<WPARAM>(SessionStatus::Reconnecting))
+            attempts.push_back(ReconnectAttempt(e.lParam));
+    return attempts;
+}
+
+// 断开 and 连接 end one outage and begin the next session afresh: its first reconnect is attempt 1,
+// after the first wait, and the overlay tells of it again.
+TEST_F(Session, AStopAndAStartBeginTheBackOffAgain)
+{
+    m_session.SetRoom(9102);  // "ack", two lines, then the server closes: never a healthy connection
+    ASSERT_TRUE(m_session.Start());
+    ASSERT_TRUE(m_main.WaitFor([](const auto& events) { return ReconnectAttempts(events).size() >= 2; }))
+        << "the session did not reconnect twice";
+    ASSERT_EQ(ReconnectAttempts(m_main.Events())[1], 2);  // the back-off has grown
+    StopOnUiThread();
+
+    m_main.Clear();
+    m_overlay.Clear();
+    ASSERT_TRUE(m_session.Start());
+    ASSERT_TRUE(m_main.WaitFor([](const auto& events) { return !ReconnectAttempts(events).empty(); }));
+    const std::vector<RecordedEvent> events = m_main.Events();
+    const auto first = std::find_if(events.begin(), events.end(), [](const RecordedEvent& e) {
+        return e.kind == Kind::Status && e.wParam == static_cast<WPARAM>(SessionStatus::Reconnecting);
+    });
+    ASSERT_NE(first, events.end());
+    EXPECT_EQ(ReconnectAttempt(first->lParam), 1);
+    const BackoffPolicy policy;
+    EXPECT_LE(ReconnectDelayMs(first->lParam), policy.first.count() * (100 + policy.jitterPercent) / 100 + 99);
+    EXPECT_TRUE(WaitForLine(texts::kReconnecting));
+    StopOnUiThread();
     EXPECT_EQ(m_main.Count(Kind::Fail), 0u);
 }
 
@@ -303,6 +345,47 @@ TEST_F(Session, UserStopDuringAFloodReturnsPromptlyAndKeepsOrder)
         EXPECT_NE(lines.back().m_strName, texts::kSystemMessage);
         EXPECT_EQ(m_main.Count(Kind::Fail), 0u);
     }
+}
+
+// An overlay queue of two commands: the join's three (its line, show, raise) fill it, and the worker
+// waits on the third until the UI thread takes some.
+class SmallOverlayQueue : public Session {
+protected:
+    static constexpr std::size_t kCapacity = 2;
+    SmallOverlayQueue() : Session(kCapacity) {}
+};
+
+// The streamer presses 连接, and the UI thread is busy while the flood's join fills the queue, the
+// worker waiting for room in it; then the streamer presses 断开. The stop, on the UI thread that
+// alone could make room, must free the worker instead of waiting for it.
+TEST_F(SmallOverlayQueue, UserStopWithTheQueueHeldFullDoesNotWaitForTheOverlay)
+{
+    m_session.SetRoom(907);
+    bool started = false;
+    bool full = false;
+    StopOnUiThread(10s, [&] {
+        // Started from the UI thread, which then drains nothing until the stop: the queue only fills.
+        started = m_session.Start();
+        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        while (m_overlayQueue.Size() < kCapacity && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        full = m_overlayQueue.Size() == kCapacity;
+    });
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(full) << "the join never filled the queue";
+    // What was queued before the stop still reached the overlay, in order; the command the worker
+    // waited with was dropped.
+    const std::vector<RecordedEvent> events = m_overlay.Events();
+    ASSERT_EQ(events.size(), kCapacity);
+    EXPECT_EQ(events[0].kind, Kind::Line);
+    EXPECT_EQ(events[0].line.m_strText, texts::kJoinSuccess);
+    EXPECT_EQ(events[1].kind, Kind::Show);
+    EXPECT_EQ(m_main.Count(Kind::Fail), 0u);
+
+    // The next session is not held back by the stop: the queue lets it wait, and take turns, again.
+    m_overlay.Clear();
+    ASSERT_TRUE(m_session.Start());
+    ASSERT_TRUE(m_overlay.WaitForCount(Kind::Line, 20));
 }
 
 TEST_F(Session, EveryCycleSendsAFreshJoinRequest)

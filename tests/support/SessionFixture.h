@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -28,6 +29,11 @@ class SessionFixture : public ::testing::Test {
 protected:
     using Kind = RecordedEvent::Kind;
 
+    // `overlayCapacity`: how many commands the overlay's queue holds before the worker waits.
+    explicit SessionFixture(std::size_t overlayCapacity = COverlayQueue::kDefaultCapacity)
+        : m_overlayQueue(overlayCapacity)
+    {}
+
     void SetUp() override
     {
         m_session.SetLogLevel(LLL_ERR);
@@ -39,13 +45,19 @@ protected:
     // It runs on a thread of its own, so that a stop that hangs cannot hang the test: after `bound`
     // the test program ends with a message (the stopping thread still uses this fixture, so going
     // on would not be safe). Returns once the stop has returned and the UI thread has taken what
-    // the stopped session had queued for the overlay.
-    void StopOnUiThread(std::chrono::seconds bound = std::chrono::seconds(10))
+    // the stopped session had queued for the overlay. `busy`, when given, runs on the UI thread just
+    // before the stop, in the same task: what the UI thread was doing when the user pressed 断开,
+    // with the overlay's drains waiting behind it.
+    void StopOnUiThread(std::chrono::seconds bound = std::chrono::seconds(10), std::function<void()> busy = {})
     {
         auto stopped = std::make_shared<std::promise<void>>();
         std::future<void> done = stopped->get_future();
-        std::thread([this, stopped] {
-            m_ui.RunSync([this] { m_session.UserStop(); });
+        std::thread([this, stopped, busy = std::move(busy)] {
+            m_ui.RunSync([this, &busy] {
+                if (busy)
+                    busy();
+                m_session.UserStop();
+            });
             m_ui.RunSync([] {});  // after the drains posted before it
             stopped->set_value();
         }).detach();
