@@ -208,6 +208,15 @@ TEST_F(MergedFlood, TheLogHoldsEachRunOnceAndEveryRepeatOnceTheSessionStops)
             [&] { return m_dialog->StatusLabel().text().startsWith(QStringLiteral("已连接直播室 907")); }, 20000));
         // A run that its window ended.
         ASSERT_TRUE(QTest::qWaitFor([&] { return Log().find("\t观众甲\t666 ×") != std::string::npos; }, 10000));
+        // A flood, however slowly a busy machine lets it in: runs of more than a few repeats.
+        const auto countedNow = [&] {
+            long long counted = 0;
+            for (const ShownLine& line : m_dialog->Overlay().Messages())
+                if (line.name == u"观众甲" && line.text == u"666")
+                    counted += line.count;
+            return counted;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return countedNow() > 100; }, 30000)) << "no flood";
         if (c.close) {
             // The overlay takes what the session had queued before the program ends.
             m_dialog->close();
@@ -218,10 +227,7 @@ TEST_F(MergedFlood, TheLogHoldsEachRunOnceAndEveryRepeatOnceTheSessionStops)
 
         // What the overlay counted of 观众甲's 666, and what the log says of it: each line once, and
         // a run's line "×N" for the N lines of the run, its first (logged already) among them.
-        long long counted = 0;
-        for (const ShownLine& line : m_dialog->Overlay().Messages())
-            if (line.name == u"观众甲" && line.text == u"666")
-                counted += line.count;
+        const long long counted = countedNow();
         if (c.close)
             m_dialog.reset();  // the program's end
         long long logged = 0;
@@ -242,7 +248,6 @@ TEST_F(MergedFlood, TheLogHoldsEachRunOnceAndEveryRepeatOnceTheSessionStops)
             // A run begins in a second of its own (its window is a second): its time names it.
             EXPECT_TRUE(runs.insert(line.substr(0, at)).second) << "the run of " << line.substr(0, at) << " twice";
         }
-        EXPECT_GT(counted, 100) << "no flood";
         EXPECT_EQ(logged, counted);
         EXPECT_LT(lines * 10, counted) << "a line per repeat";
         std::printf("%s: 观众甲's 666 counted %lld times in the overlay, in %lld lines of the log\n", c.how, counted,

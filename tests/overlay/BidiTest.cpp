@@ -20,6 +20,7 @@
 #include "overlay/BidiIsolation.h"
 #include "overlay/BubbleDlg.h"
 #include "support/ChatLines.h"
+#include "support/LineRulesReady.h"
 #include "support/TestServices.h"
 
 namespace zandrel {
@@ -147,7 +148,7 @@ TEST(Bidi, TheTimeAndTheCountReadInOrderBesideAnyNameOrText)
         overlay.SetClock([] { return at103207(); });
         LineRuleSettings merging;
         merging.mergeRepeats = true;
-        overlay.SetLineRules(merging, {});
+        ASSERT_TRUE(test::ApplyLineRules(overlay, merging));
         for (int i = 0; i < 3; ++i)
             overlay.AddBarrageMessage(ChatLine(c.name.c_str(), c.text.c_str()));
         ASSERT_EQ(overlay.Messages().size(), 1u);
@@ -178,7 +179,7 @@ TEST(Bidi, DirectionControlsAroundAPalindromeChangeNoPixel)
         overlay.SetClock([] { return at103207(); });
         LineRuleSettings merging;
         merging.mergeRepeats = true;
-        overlay.SetLineRules(merging, {});
+        EXPECT_TRUE(test::ApplyLineRules(overlay, merging));
         for (int i = 0; i < 3; ++i)
             overlay.AddBarrageMessage(ChatLine(name.c_str(), text.c_str()));
         QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);

@@ -14,6 +14,7 @@
 #include "overlay/BubbleDlg.h"
 #include "overlay/UiRichEdit.h"
 #include "support/ChatLines.h"
+#include "support/LineRulesReady.h"
 #include "support/TestServices.h"
 
 namespace zandrel {
@@ -97,7 +98,7 @@ TEST(DocumentFormats, LinesOfEveryKindStopAddingFormats)
         CBubbleDlg overlay;
         std::time_t now = 1'000'000;
         overlay.SetClock([&] { return now; });
-        overlay.SetLineRules(c.rules, c.look);
+        ASSERT_TRUE(test::ApplyLineRules(overlay, c.rules, c.look));
         for (int i = 0; i < 50; ++i)
             overlay.AddBarrageMessage(c.line(i));
         const int warm = formatsOf(*overlay.RichEdit().document());
