@@ -74,8 +74,8 @@ int CZandrelApp::Run()
         dialog->OnInstanceCommand(*options.command);  // what a command that found no instance asked for
     else
         dialog->AutoConnect();
-    // A session's end (SIGTERM) closes the window as the user would.
-    const CQuitOnSignal quitOnSignal([window = dialog.get()] { window->close(); });
+    // A session's end (SIGTERM) ends the program as a close of its window would, whatever is open.
+    const CQuitOnSignal quitOnSignal([window = dialog.get()] { window->EndOnSignal(); });
     QApplication::exec();
     server.reset();  // no command may reach the window once it is going
     dialog.reset();

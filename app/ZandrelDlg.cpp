@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QMenu>
@@ -743,6 +744,20 @@ void CZandrelDlg::reject()
     StopAll();
     Save();
     QDialog::reject();
+}
+
+void CZandrelDlg::EndOnSignal()
+{
+    ZANDREL_ASSERT_UI_THREAD();
+    // A box, the settings box, About or a menu runs an event loop of its own, and the signal is
+    // read inside it: a close of this window would be refused there (a box keeps its owner's
+    // input, closes included) or end that loop only. So the session stops and the settings are
+    // kept as a close would, and then every event loop of this thread ends, the innermost first;
+    // none starts again, so a box that the unwinding code would open returns at once. Run()
+    // destroys this window after the outermost one, which writes what the chat log holds.
+    StopAll();
+    Save();
+    QCoreApplication::exit(0);
 }
 
 void CZandrelDlg::closeEvent(QCloseEvent* event)

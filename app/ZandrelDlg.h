@@ -97,6 +97,8 @@ public:
     void accept() override { OnConnect(); }
     // Esc, and the end of every close: the session stops first.
     void reject() override;
+    // A signal's end (SIGTERM, SIGINT, SIGHUP): as a close, whatever is open. UI thread.
+    void EndOnSignal();
 
     QLineEdit& RoomEdit() { return m_editRoom; }
     QPushButton& ConnectButton() { return m_btnConnect; }
