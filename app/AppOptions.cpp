@@ -33,6 +33,47 @@ QCommandLineOption Translated(QCommandLineOption option)
     return option;
 }
 
+// Gives `command` to the running instance and gives the exit code; or kStartTheProgram when this
+// start is to run as the instance, with `socketPath` where it listens.
+int Deliver(const InstanceCommand& command, const AppOptions& options, QString& socketPath)
+{
+    QString error;
+    socketPath = InstanceSocketPath(error);
+    if (socketPath.isEmpty()) {
+        PrintCommandLineError(error);
+        return 1;
+    }
+    // --show and --connect start the program where none runs, as a plain start does.
+    const bool startsOne =
+        command.kind == InstanceCommand::Kind::Show || command.kind == InstanceCommand::Kind::Connect;
+    QString answer;
+    switch (SendToRunningInstance(socketPath, command, answer)) {
+    case SendResult::Done:
+        if (answer == QLatin1String("ok"))
+            return 0;
+        PrintCommandLineError(answer);
+        return 1;
+    case SendResult::NotRunning:
+        if (startsOne)
+            return kStartTheProgram;
+        PrintCommandLineError(CCommandLine::tr("no Zandrel is running"));
+        return 1;
+    case SendResult::NotAnswering:
+        break;
+    }
+    if (!startsOne) {
+        PrintCommandLineError(CCommandLine::tr("the running Zandrel did not answer"));
+        return 1;
+    }
+    // A stopped or hung instance still holds the socket and the user's settings: a second one
+    // beside it only when the user asks for it.
+    if (options.newInstance)
+        return kStartTheProgram;
+    PrintCommandLineError(
+        CCommandLine::tr("a Zandrel is running but not answering; end it, or start another with --new-instance"));
+    return 1;
+}
+
 }  // namespace
 
 void PrintCommandLineError(const QString& error)
@@ -69,7 +110,11 @@ bool ParseAppOptions(const QStringList& arguments, AppOptions& options, QString&
                                          QStringLiteral("N"));
     const QCommandLineOption disconnect(QStringLiteral("disconnect"),
                                         QStringLiteral("End the running Zandrel's session."));
-    for (const QCommandLineOption& option : {lookupHost, verbose, quiet, show, toggleLock, connectRoom, disconnect})
+    const QCommandLineOption newInstance(
+        QStringLiteral("new-instance"),
+        QStringLiteral("Start even when a Zandrel runs but does not answer (it is stopped or hangs)."));
+    for (const QCommandLineOption& option :
+         {lookupHost, verbose, quiet, show, toggleLock, connectRoom, disconnect, newInstance})
         parser.addOption(Translated(option));
     if (!parser.parse(arguments)) {
         error = parser.errorText();
@@ -97,6 +142,7 @@ bool ParseAppOptions(const QStringList& arguments, AppOptions& options, QString&
         return false;
     }
     options.verbose = parser.isSet(verbose);
+    options.newInstance = parser.isSet(newInstance);
 
     options.command.reset();
     int commands = 0;
@@ -160,24 +206,22 @@ int SendInstanceCommand(int& argc, char** argv)
         PrintCommandLineError(error);
         return 2;
     }
-    QString answer;
-    switch (SendToRunningInstance(InstanceSocketPath(), *options.command, answer)) {
-    case SendResult::Done:
-        if (answer == QLatin1String("ok"))
-            return 0;
-        PrintCommandLineError(answer);
+    QString socketPath;
+    return Deliver(*options.command, options, socketPath);
+}
+
+int FindRunningInstance(const AppOptions& options, QString& socketPath)
+{
+    if (!options.command)
+        return Deliver({InstanceCommand::Kind::Show, 0}, options, socketPath);
+    // The command went before the GUI started (SendInstanceCommand), and found none to take it.
+    QString error;
+    socketPath = InstanceSocketPath(error);
+    if (socketPath.isEmpty()) {
+        PrintCommandLineError(error);
         return 1;
-    case SendResult::NotRunning:
-        if (options.command->kind == InstanceCommand::Kind::Show ||
-            options.command->kind == InstanceCommand::Kind::Connect)
-            return kStartTheProgram;
-        PrintCommandLineError(CCommandLine::tr("no Zandrel is running"));
-        return 1;
-    case SendResult::Failed:
-        break;
     }
-    PrintCommandLineError(CCommandLine::tr("the running Zandrel did not answer"));
-    return 1;
+    return kStartTheProgram;
 }
 
 int ShowUsageOrVersion(int& argc, char** argv)

@@ -16,6 +16,9 @@ struct AppOptions {
     bool verbose = false;
     // For the running instance: --show, --toggle-lock, --connect N, --disconnect (one at most).
     std::optional<InstanceCommand> command;
+    // --new-instance: a start goes on where a Zandrel runs but does not answer (it is stopped or
+    // hangs); otherwise it says so and ends.
+    bool newInstance = false;
 };
 
 // Reads the command line and the environment: --lookup-host beats ZANDREL_LOOKUP_HOST, which beats
@@ -41,5 +44,10 @@ bool AsksForInstanceCommand(int argc, const char* const* argv);
 // instance runs and the command is one that a new one carries out itself (--show, --connect).
 inline constexpr int kStartTheProgram = -1;
 int SendInstanceCommand(int& argc, char** argv);
+// Once the application runs: a plain start shows the running instance's window, and gives 0. Gives 1
+// after saying why when one runs but does not answer (unless --new-instance), or when the socket has
+// no folder of this user's own (see InstanceSocketPath); else kStartTheProgram, with `socketPath`
+// where this start is to listen as the instance.
+int FindRunningInstance(const AppOptions& options, QString& socketPath);
 
 }  // namespace zandrel

@@ -1,10 +1,11 @@
 #include "app/InstanceCommand.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 
 #include <unistd.h>
 
+#include "app/PrivateFolder.h"
 #include "app/RoomField.h"
 
 namespace zandrel {
@@ -42,12 +43,24 @@ std::optional<InstanceCommand> ParseInstanceCommand(QStringView line)
     return std::nullopt;
 }
 
-QString InstanceSocketPath()
+QString InstanceSocketPath(QString& error)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + QStringLiteral("/zandrel-%1").arg(getuid());
-    return folder + QStringLiteral("/zandrel-instance");
+    const QString socketName = QStringLiteral("/zandrel-instance");
+    // The session's runtime folder, where it is this user's alone (one that is not is passed over,
+    // as the runtime folder of a user this one switched from).
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && PrivateFolderProblem(runtime).isEmpty())
+        return runtime + socketName;
+    // Else a folder of the program's own among everyone's temporary files: it must be this user's.
+    const QString folder = QDir::tempPath() + QStringLiteral("/zandrel-%1").arg(getuid());
+    if (const QString problem = PrivateFolderProblem(folder); !problem.isEmpty()) {
+        error = QCoreApplication::translate("zandrel::CCommandLine",
+                                            "not using %1 for the running Zandrel's socket: %2; set XDG_RUNTIME_DIR "
+                                            "to a folder of your own (mode 0700)")
+                    .arg(folder, problem);
+        return {};
+    }
+    return folder + socketName;
 }
 
 }  // namespace zandrel

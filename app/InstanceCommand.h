@@ -22,7 +22,10 @@ QString FormatInstanceCommand(const InstanceCommand& command);
 // The command of a line, or nothing for a line that is none (a room that is no room number too).
 std::optional<InstanceCommand> ParseInstanceCommand(QStringView line);
 
-// Where the running instance listens: a socket in the user's runtime folder, so one per user.
-QString InstanceSocketPath();
+// Where the running instance listens: a socket in the user's runtime folder, so one per user; where
+// the session has none (XDG_RUNTIME_DIR), in a folder of the program's own in the temporary folder.
+// Nothing, with `error` saying why in the user's language, when that folder is not this user's own
+// (see PrivateFolderProblem): then no command may go through it either way.
+QString InstanceSocketPath(QString& error);
 
 }  // namespace zandrel

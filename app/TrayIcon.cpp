@@ -51,7 +51,9 @@ void CTrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason)
 
 void CTrayIcon::ShowMessage(const QString& title, const QString& text)
 {
-    if (m_icon.isVisible())
+    if (m_messageHook)
+        m_messageHook(title, text);
+    else if (m_icon.isVisible())
         m_icon.showMessage(title, text, QSystemTrayIcon::Warning);
 }
 

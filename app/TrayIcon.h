@@ -59,6 +59,11 @@ public:
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
     // A balloon from the icon, where it shows.
     void ShowMessage(const QString& title, const QString& text);
+    // For tests: where the balloons go instead (a test's platform has no tray to show them).
+    void SetMessageHook(std::function<void(const QString& title, const QString& text)> hook)
+    {
+        m_messageHook = std::move(hook);
+    }
 
 private:
     void UpdateTexts();
@@ -70,6 +75,7 @@ private:
     QAction* m_speech;
     QAction* m_session;
     QSystemTrayIcon m_icon;
+    std::function<void(const QString&, const QString&)> m_messageHook;
 };
 
 }  // namespace zandrel

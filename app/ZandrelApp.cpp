@@ -47,11 +47,9 @@ int CZandrelApp::Run()
     CurrentLookupSettings().host = options.lookupHost.toStdString();
 
     // One instance per user: a second start shows the first one's window and ends.
-    const QString socketPath = InstanceSocketPath();
-    QString answer;
-    if (!options.command &&
-        SendToRunningInstance(socketPath, {InstanceCommand::Kind::Show, 0}, answer) == SendResult::Done)
-        return 0;
+    QString socketPath;
+    if (const int exitCode = FindRunningInstance(options, socketPath); exitCode != kStartTheProgram)
+        return exitCode;
 
     // The main window runs modeless: a modal run would block input to every other window of the
     // program, the overlay and its lock handle included. Closing it ends the event loop, and it is

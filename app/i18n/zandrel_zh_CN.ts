@@ -50,5 +50,14 @@
     <message><source>one of --show, --toggle-lock, --connect and --disconnect at a time</source><translation>--show、--toggle-lock、--connect 和 --disconnect 一次只能用一个</translation></message>
     <message><source>no Zandrel is running</source><translation>没有运行中的 Zandrel</translation></message>
     <message><source>the running Zandrel did not answer</source><translation>运行中的 Zandrel 没有回应</translation></message>
+    <message><source>Start even when a Zandrel runs but does not answer (it is stopped or hangs).</source><translation>即使运行中的 Zandrel 没有回应（被暂停
+或卡住）也启动一个新的。</translation></message>
+    <message><source>a Zandrel is running but not answering; end it, or start another with --new-instance</source><translation>有 Zandrel 正在运行但没有回应；请结束它，或用 --new-instance 另外启动一个</translation></message>
+    <message><source>not using %1 for the running Zandrel's socket: %2; set XDG_RUNTIME_DIR to a folder of your own (mode 0700)</source><translation>不使用 %1 存放运行中的 Zandrel 的套接字：%2；请把 XDG_RUNTIME_DIR 设为你自己的文件夹（权限 0700）</translation></message>
+    <message><source>it cannot be made (%1)</source><translation>无法创建它（%1）</translation></message>
+    <message><source>it is a symbolic link</source><translation>它是符号链接</translation></message>
+    <message><source>it is not a folder</source><translation>它不是文件夹</translation></message>
+    <message><source>it belongs to user %1</source><translation>它属于用户 %1</translation></message>
+    <message><source>its mode is %1, not 0700</source><translation>它的权限是 %1，不是 0700</translation></message>
 </context>
 </TS>

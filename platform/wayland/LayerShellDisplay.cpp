@@ -43,6 +43,19 @@ Qt::MouseButton QtButton(uint32_t button)
     }
 }
 
+// Locked, the overlay's window is transparent for input (as the windows' display has it too).
+bool OverlayLocked(const QWidget& overlay)
+{
+    const QWindow* window = overlay.windowHandle();
+    return window && window->flags().testFlag(Qt::WindowTransparentForInput);
+}
+
+// The handle's place on the surface, which is the overlay's.
+QRect HandleRectOn(const QWidget& overlay, const QWidget& handle)
+{
+    return QRect(handle.pos() - overlay.pos(), handle.size());
+}
+
 }  // namespace
 
 // The listeners: each event goes to the display that registered for it. Events the overlay does not
@@ -374,13 +387,16 @@ CShmBuffer* CLayerShellDisplay::FreeBuffer()
     return nullptr;  // both still with the compositor
 }
 
-bool CLayerShellDisplay::IsLocked() const
-{
-    const QWindow* window = m_overlay.windowHandle();
-    return window && window->flags().testFlag(Qt::WindowTransparentForInput);
-}
+bool CLayerShellDisplay::IsLocked() const { return OverlayLocked(m_overlay); }
 
-QRect CLayerShellDisplay::HandleRect() const { return QRect(m_handle.pos() - m_overlay.pos(), m_handle.size()); }
+QRect CLayerShellDisplay::HandleRect() const { return HandleRectOn(m_overlay, m_handle); }
+
+std::optional<QRect> CLayerShellDisplay::InputRegion(const QWidget& overlay, const QWidget& handle)
+{
+    if (!OverlayLocked(overlay))
+        return std::nullopt;
+    return handle.isVisible() ? HandleRectOn(overlay, handle) : QRect();
+}
 
 void CLayerShellDisplay::Draw()
 {
@@ -407,11 +423,11 @@ void CLayerShellDisplay::Draw()
             m_handle.render(&painter, HandleRect().topLeft(), QRegion(), QWidget::DrawChildren);
         }
     }
-    // Locked, only the handle takes presses; unlocked, the whole surface (a null region).
-    if (IsLocked()) {
+    // A null region is the whole surface; an empty rectangle adds nothing to the region.
+    if (const std::optional<QRect> input = InputRegion(m_overlay, m_handle)) {
         wl_region* region = wl_compositor_create_region(m_compositor);
-        const QRect handle = HandleRect();
-        wl_region_add(region, handle.x(), handle.y(), handle.width(), handle.height());
+        if (!input->isEmpty())
+            wl_region_add(region, input->x(), input->y(), input->width(), input->height());
         wl_surface_set_input_region(m_surface, region);
         wl_region_destroy(region);
     } else {

@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -52,6 +54,11 @@ public:
     {
         return m_failed ? OverlayDisplayKind::Windows : OverlayDisplayKind::LayerShell;
     }
+
+    // Where the surface takes presses, in its own coordinates: while the overlay is locked (its window
+    // transparent for input) the handle alone, or nothing while the handle is hidden, so that every
+    // other click goes to what is below; unlocked, all of it (no region).
+    static std::optional<QRect> InputRegion(const QWidget& overlay, const QWidget& handle);
 
     // Wayland's callbacks; not for other callers.
     struct Callbacks;

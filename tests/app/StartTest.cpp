@@ -12,9 +12,12 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -27,6 +30,7 @@
 #include "overlay/BubbleDlg.h"
 #include "overlay/FailureNote.h"
 #include "support/DemoProcess.h"
+#include "support/PrivateBus.h"
 #include "support/TestServices.h"
 
 namespace zandrel {
@@ -328,6 +332,82 @@ TEST_F(Start, WithoutANotificationServiceTheNoteOrTheOverlayTellsAFailure)
     EXPECT_EQ(FootColour(), CBubbleDlg::kWarningColour);
     EXPECT_FALSE(note.isVisible());
     EXPECT_EQ(m_boxes.back(), failure);
+}
+
+// A notification service of the test's own: answers each notification with `error` (a D-Bus error
+// name), or with an id where it is empty, and records the texts it was given.
+class FakeNotifications : public QDBusVirtualObject {
+public:
+    explicit FakeNotifications(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+    QString error;
+    std::vector<QString> texts;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        if (message.member() != QLatin1String("Notify"))
+            return false;
+        texts.push_back(message.arguments().value(4).toString());
+        m_bus.send(error.isEmpty()
+                       ? message.createReply(QVariant::fromValue(uint(texts.size())))
+                       : message.createErrorReply(error, QStringLiteral("the test's service shows nothing")));
+        return true;
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+// A notification service that is there but answers with an error shows the streamer nothing: the
+// tray's balloon says it instead, news (a start's retries) and failures (a refusal) alike. One that
+// takes the notification leaves the tray alone.
+TEST_F(Start, WhereTheNotificationServiceAnswersWithAnErrorTheTraysBalloonTellsIt)
+{
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty()) << "no dbus-daemon";
+    QDBusConnection serviceBus = QDBusConnection::connectToBus(bus.Address(), QStringLiteral("notifications"));
+    QDBusConnection clientBus = QDBusConnection::connectToBus(bus.Address(), QStringLiteral("zandrel"));
+    ASSERT_TRUE(serviceBus.isConnected() && clientBus.isConnected());
+    FakeNotifications service(serviceBus);
+    service.error = QStringLiteral("org.freedesktop.DBus.Error.Failed");
+    ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(serviceBus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
+    m_dialog->SetNotifyHook({});
+    m_dialog->Notification().SetBus(clientBus);
+    std::vector<QString> balloons;
+    m_dialog->Tray().SetMessageHook([&](const QString& title, const QString& text) {
+        EXPECT_EQ(title, CZandrelDlg::kCaption);
+        balloons.push_back(text);
+    });
+    QSignalSpy failed(&m_dialog->Notification(), &CDesktopNotification::failed);
+    QSignalSpy delivered(&m_dialog->Notification(), &CDesktopNotification::delivered);
+
+    StoppedService();
+    ConnectCommand(123);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !balloons.empty(); }, 20000)) << "no balloon for the news";
+    const QRegularExpression news(QStringLiteral("^直播室 123：无法获取直播室服务地址！\\d+ 秒后自动重试$"));
+    EXPECT_TRUE(news.match(balloons.front()).hasMatch()) << balloons.front().toStdString();
+    EXPECT_EQ(service.texts, balloons) << "the service was not asked first";
+    EXPECT_EQ(failed.count(), 1);
+    QTest::mouseClick(&m_dialog->DisconnectButton(), Qt::LeftButton);
+
+    UseLookup("main");
+    ConnectCommand(902);  // the demo refuses this room
+    ASSERT_TRUE(QTest::qWaitFor([&] { return balloons.size() == 2; }, 20000)) << "no balloon for the refusal";
+    EXPECT_EQ(balloons.back(), QStringLiteral("直播室 902：连接请求被拒绝！"));
+    EXPECT_EQ(service.texts, balloons);
+
+    service.error.clear();
+    ConnectCommand(902);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.count() == 1; }, 20000)) << "the service took nothing";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.texts.size(), 3u);
+    EXPECT_EQ(balloons.size(), 2u) << "a balloon beside the notification";
+
+    serviceBus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("zandrel"));
 }
 
 }  // namespace

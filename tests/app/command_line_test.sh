@@ -41,7 +41,8 @@ while IFS='|' read -r settings language; do
   status=0; out=$(run "$settings" --help) || status=$?
   expect_status 0 "--help $row" "$out"
   [[ $out == *"${usage[$language]}"*zandrel* ]] || fail "--help $row printed no usage in $language: $out"
-  [[ $out == *"--lookup-host"* && $out == *"--toggle-lock"* ]] || fail "--help $row lacks options: $out"
+  [[ $out == *"--lookup-host"* && $out == *"--toggle-lock"* && $out == *"--new-instance"* ]] ||
+    fail "--help $row lacks options: $out"
   [[ $out != *"<executable_name>"* ]] || fail "--help $row does not name the program: $out"
   # Qt warns on standard error when the locale it is given does not exist.
   [[ $out != *"Detected locale"* ]] || fail "--help $row ran without its locale: $out"
