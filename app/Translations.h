@@ -16,10 +16,6 @@ public:
     CTranslations(const CTranslations&) = delete;
     CTranslations& operator=(const CTranslations&) = delete;
 
-    // Whether Qt's own texts (qtbase) and the program's were found and installed.
-    bool QtInstalled() const { return m_qtInstalled; }
-    bool OwnInstalled() const { return m_ownInstalled; }
-
 private:
     QTranslator m_qt;
     QTranslator m_own;

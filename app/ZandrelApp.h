@@ -8,8 +8,8 @@
 
 namespace zandrel {
 
-// The application: prepares what Qt and libcurl need, runs the main window modally, and returns
-// the process's exit code once it has closed.
+// The application: prepares what Qt and libcurl need, runs the main window (modeless, so that the
+// overlay and its handle stay usable), and returns the process's exit code once it has closed.
 class CZandrelApp {
 public:
     CZandrelApp(int& argc, char** argv);

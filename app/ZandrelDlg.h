@@ -111,7 +111,6 @@ public:
     CBubbleDlg& Overlay() { return m_bubbleDlg; }
     CRoomFeatures& Features() { return m_features; }
     // Lines the block list kept out since the last connect.
-    long long BlockedCount() const { return m_nBlocked; }
     bool ShowsPlaceholder() const { return m_bPlaceholder; }
     bool LookingUp() const { return m_bLookingUp; }
     // For tests: how a message box is shown (a modal box captioned "提示" by default).

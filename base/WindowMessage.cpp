@@ -5,18 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace zandrel {
 namespace {
-
-// State of one cross-thread send, shared by the sender and the task queued for the UI thread.
-enum class CallState { Pending, Running, Done, Cancelled };
-struct PendingCall {
-    CallState state = CallState::Pending;
-    LRESULT result = 0;
-};
 
 struct Delivery {
     std::uint32_t window;
@@ -31,16 +25,6 @@ struct Registry {
     // Receivers being called right now, so that unregistering can wait for them to return.
     std::vector<Delivery> inFlight;
     std::condition_variable deliveryEnded;
-
-    // Sends: every PendingCall's state and the cancelled senders are guarded by callMutex.
-    std::mutex callMutex;
-    std::condition_variable callChanged;
-    std::vector<std::thread::id> cancelledSenders;
-
-    bool IsCancelled(std::thread::id sender) const
-    {
-        return std::find(cancelledSenders.begin(), cancelledSenders.end(), sender) != cancelledSenders.end();
-    }
 };
 
 Registry& registry()
@@ -136,50 +120,6 @@ void AssertUiThread(const char* where)
     std::abort();
 }
 
-LRESULT SendWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    std::shared_ptr<IMessageDispatcher> dispatcher = currentDispatcher();
-    if (!dispatcher || dispatcher->IsUiThread())
-        return deliverNow(hwnd, message, wParam, lParam);
-
-    Registry& r = registry();
-    const std::thread::id sender = std::this_thread::get_id();
-    auto call = std::make_shared<PendingCall>();
-    {
-        std::lock_guard lock(r.callMutex);
-        if (r.IsCancelled(sender))
-            return 0;
-    }
-    // UI thread: runs the message unless the sender gave up first.
-    dispatcher->Queue([call, hwnd, message, wParam, lParam] {
-        Registry& reg = registry();
-        {
-            std::lock_guard lock(reg.callMutex);
-            if (call->state == CallState::Cancelled)
-                return;
-            call->state = CallState::Running;
-        }
-        const LRESULT result = deliverNow(hwnd, message, wParam, lParam);
-        {
-            std::lock_guard lock(reg.callMutex);
-            call->state = CallState::Done;
-            call->result = result;
-        }
-        reg.callChanged.notify_all();
-    });
-
-    std::unique_lock lock(r.callMutex);
-    // A call the UI thread has taken up is always waited for: lParam may point at our stack.
-    r.callChanged.wait(lock, [&] {
-        return call->state == CallState::Done || (call->state == CallState::Pending && r.IsCancelled(sender));
-    });
-    if (call->state != CallState::Done) {
-        call->state = CallState::Cancelled;
-        return 0;
-    }
-    return call->result;
-}
-
 void PostWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     std::shared_ptr<IMessageDispatcher> dispatcher = currentDispatcher();
@@ -188,24 +128,6 @@ void PostWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return;
     }
     dispatcher->Queue([hwnd, message, wParam, lParam] { deliverNow(hwnd, message, wParam, lParam); });
-}
-
-void CancelSendsFrom(std::thread::id sender)
-{
-    Registry& r = registry();
-    {
-        std::lock_guard lock(r.callMutex);
-        if (!r.IsCancelled(sender))
-            r.cancelledSenders.push_back(sender);
-    }
-    r.callChanged.notify_all();
-}
-
-void AllowSendsFrom(std::thread::id sender)
-{
-    Registry& r = registry();
-    std::lock_guard lock(r.callMutex);
-    std::erase(r.cancelledSenders, sender);
 }
 
 }  // namespace zandrel

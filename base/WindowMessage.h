@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace zandrel {
 
@@ -19,11 +18,6 @@ using LRESULT = std::intptr_t;
 enum class HWND : std::uint32_t { Null = 0 };
 
 inline constexpr UINT kWmUser = 0x0400;
-// A line or a lock state handed to the overlay by a blocking send, with a pointer into the sender's
-// stack: lParam a BarrageMessage* (wParam 0) or a bool* (wParam 1). The overlay still answers it;
-// the session's lines take the overlay's queue instead (WM_BARRAGE_DRAIN), and the lock handle
-// tells the overlay by a signal.
-inline constexpr UINT WM_BARRAGE_MSG = kWmUser + 100;
 // wParam 1, lParam 0: the session failed; the main window reads the reason from the session's sink.
 inline constexpr UINT WM_BARRAGE_FAIL = kWmUser + 101;
 // The overlay queue has commands waiting (see COverlayQueue); wParam and lParam 0.
@@ -76,17 +70,8 @@ void UnregisterWindow(HWND hwnd);
 // Whether `hwnd` names a registered window now.
 bool IsWindow(HWND hwnd);
 
-// Delivers the message and returns once the receiver has handled it on the UI thread; a call on the
-// UI thread is handled directly. Returns the receiver's result, or 0 when the window does not exist
-// or the send was cancelled before the receiver took it up. Once the receiver has taken it up, the
-// send waits for it to finish, so pointers in lParam stay valid for the whole handling.
-LRESULT SendWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Queues the message and returns at once. Nothing in it may point at the sender's stack.
+// Queues the message for the UI thread and returns at once; a message is never waited for, so a
+// worker never waits for the UI thread. Nothing in it may point at the sender's stack.
 void PostWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Any thread: sends from `sender` that wait, and any it makes later, return 0 at once until
-// AllowSendsFrom. This is how a stop on the UI thread frees a worker that waits on the UI thread.
-void CancelSendsFrom(std::thread::id sender);
-void AllowSendsFrom(std::thread::id sender);
 
 }  // namespace zandrel

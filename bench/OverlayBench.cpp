@@ -1,5 +1,5 @@
 // Prints what the overlay costs under a flood: lines per second through the whole UI path (a
-// worker thread's blocking sends, the Qt dispatch, rendering with the store's trims), and the
+// worker thread's overlay queue, the Qt dispatch, rendering with the store's trims), and the
 // memory a long-running view holds with and without an undo history.
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "base/WindowMessage.h"
 #include "overlay/BubbleDlg.h"
 #include "overlay/UiRichEdit.h"
+#include "session/OverlayQueue.h"
 
 namespace {
 
@@ -128,27 +129,41 @@ void renderOnly(int count, bool shown)
                 count, seconds, count / seconds);
 }
 
-// The hand-off alone: a worker's blocking sends to a receiver that does nothing.
+// The hand-off alone: a worker's lines through the overlay queue to a receiver that takes them and
+// does nothing more.
 void handOffOnly(QApplication& app, int count)
 {
+    COverlayQueue queue;
     struct Sink final : IMessageReceiver {
-        LRESULT OnWindowMessage(UINT, WPARAM, LPARAM) override { return 1; }
-    } sink;
+        explicit Sink(COverlayQueue& q) : queue(q) {}
+        LRESULT OnWindowMessage(UINT message, WPARAM, LPARAM) override
+        {
+            if (message != WM_BARRAGE_DRAIN)
+                return 0;
+            bool more = true;
+            while (more)
+                taken += queue.Take(COverlayQueue::kDefaultCapacity, more).size();
+            if (taken == wanted)
+                QApplication::quit();
+            return 1;
+        }
+        COverlayQueue& queue;
+        std::size_t taken = 0;
+        std::size_t wanted = 0;
+    } sink(queue);
+    sink.wanted = static_cast<std::size_t>(count);
     const HWND handle = RegisterWindow(sink);
     const auto start = Clock::now();
-    std::thread worker([count, handle] {
-        for (int i = 0; i < count; ++i) {
-            BarrageMessage rec = sampleLine(i);
-            SendWindowMessage(handle, WM_BARRAGE_MSG, 0, reinterpret_cast<LPARAM>(&rec));
-        }
-        QMetaObject::invokeMethod(
-            qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    std::thread worker([count, handle, &queue] {
+        for (int i = 0; i < count; ++i)
+            queue.Push(handle, {OverlayCommand::Kind::Line, sampleLine(i)});
     });
     app.exec();
     worker.join();
     UnregisterWindow(handle);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("hand-off only: %d blocking sends in %.2f s: %.0f sends/s\n", count, seconds, count / seconds);
+    std::printf("hand-off only: %d lines through the overlay queue in %.2f s: %.0f lines/s\n", count, seconds,
+                count / seconds);
 }
 
 // The worst single messages under the session's 1 MiB limit: what one of them costs the UI thread,

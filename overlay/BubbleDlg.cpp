@@ -22,8 +22,6 @@
 namespace zandrel {
 namespace {
 
-constexpr int kRichEditId = 1002;
-
 // A rectangle with its corners rounded by ellipses `d` pixels across.
 QRegion roundedRegion(const QRect& r, int d)
 {
@@ -48,7 +46,7 @@ QRect TextRect(const QRect& overlay)
 }  // namespace
 
 CBubbleDlg::CBubbleDlg()
-    : QWidget(nullptr, kOverlayWindowFlags), m_richEdit(this, kRichEditId), m_statusStrip(this), m_ctrlDlg(this),
+    : QWidget(nullptr, kOverlayWindowFlags), m_richEdit(this), m_statusStrip(this), m_ctrlDlg(this),
       m_clock([] { return std::time(nullptr); }), m_filter(std::make_shared<const CLineFilter>()),
       m_hWnd(RegisterWindow(*this)),
       m_compiler([this](CompiledFilter compiled) { OnLineRulesCompiled(std::move(compiled)); })
@@ -69,7 +67,6 @@ CBubbleDlg::CBubbleDlg()
     m_richEdit.setFocusPolicy(Qt::NoFocus);
     m_richEdit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_richEdit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_richEdit.SetIgnoreSetCursor(true);
     // Its paragraphs run left to right, whatever a line holds: the time after a name and the count
     // after a text keep their places beside a right-to-left one, which is drawn in an isolate of its
     // own (IsolatedRun).
@@ -105,7 +102,6 @@ CBubbleDlg::CBubbleDlg()
     connect(&m_ctrlDlg, &CBubbleCtrlDlg::lockToggled, this, &CBubbleDlg::SetClickThrough);
 
     winId();  // the native window exists from now on, hidden, so its input flags can change live
-    m_hCtrlWnd = &m_ctrlDlg;
     PlaceAtScreenEdge();
     WatchScreens();
 }
@@ -169,37 +165,17 @@ void CBubbleDlg::KeepOnScreen()
 
 void CBubbleDlg::PlaceHandle()
 {
-    if (!m_hCtrlWnd)
-        return;
     const QRect frame = frameGeometry();
     m_ctrlDlg.setGeometry(frame.x() + frame.width() - kHandleRightInset, frame.y() + kHandleTopInset,
                           CBubbleCtrlDlg::kSize, CBubbleCtrlDlg::kSize);
 }
 
-LRESULT CBubbleDlg::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CBubbleDlg::OnWindowMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/)
 {
     ZANDREL_ASSERT_UI_THREAD();
-    switch (message) {
-    case WM_BARRAGE_MSG:
-        return OnBarrageMsg(wParam, lParam);
-    case WM_BARRAGE_DRAIN:
-        ScheduleDrain();
-        return 1;
-    default:
+    if (message != WM_BARRAGE_DRAIN)
         return 0;
-    }
-}
-
-LRESULT CBubbleDlg::OnBarrageMsg(WPARAM wParam, LPARAM lParam)
-{
-    if (lParam == 0)
-        return 1;
-    if (wParam == 0) {
-        // The sender's record lives on its stack only for this call: copy it.
-        AddBarrageMessage(*reinterpret_cast<const BarrageMessage*>(lParam));
-    } else if (wParam == 1) {
-        SetClickThrough(*reinterpret_cast<const bool*>(lParam));
-    }
+    ScheduleDrain();
     return 1;
 }
 

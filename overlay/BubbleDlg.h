@@ -84,7 +84,6 @@ public:
 
     HWND Handle() const { return m_hWnd; }
     LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    LRESULT OnBarrageMsg(WPARAM wParam, LPARAM lParam);
 
     // The session's commands for this overlay, in order: whoever sends pushes here, and the first
     // command into an empty queue posts WM_BARRAGE_DRAIN to this window, which takes them.
@@ -214,7 +213,6 @@ private:
     CUiRichEdit m_richEdit;
     QLabel m_statusStrip;
     CBubbleCtrlDlg m_ctrlDlg;
-    QWidget* m_hCtrlWnd = nullptr;  // the handle's window, once it exists; it follows every move
     int m_nTextPointSize = kTextPointSize;
     qreal m_opacity = kOpacity;
     QTimer m_topmostTimer;

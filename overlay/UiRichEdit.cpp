@@ -4,14 +4,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
-
-#include "overlay/CommandEvent.h"
 
 namespace zandrel {
 namespace {
@@ -25,8 +21,7 @@ constexpr int kLinkParity = QTextFormat::UserProperty;
 
 }  // namespace
 
-CUiRichEdit::CUiRichEdit(QWidget* parent, int controlId)
-    : QTextEdit(parent), m_controlId(controlId), m_openLink([](const QUrl& url) { QDesktopServices::openUrl(url); })
+CUiRichEdit::CUiRichEdit(QWidget* parent) : QTextEdit(parent)
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
@@ -172,58 +167,6 @@ bool CUiRichEdit::ClearText()
     all.select(QTextCursor::Document);
     all.removeSelectedText();
     return true;
-}
-
-QString CUiRichEdit::LinkAt(const QPoint& point) const
-{
-    // The character under the point, as the document lays it out, and the link run that holds it:
-    // runs of one format are whole fragments, and each link has a format of its own beside the next.
-    const QPointF inDocument = point + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const int at = document()->documentLayout()->hitTest(inDocument, Qt::ExactHit);
-    if (at < 0)
-        return {};
-    const QTextBlock block = document()->findBlock(at);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.contains(at))
-            return fragment.charFormat().isAnchor() ? fragment.text() : QString();
-    }
-    return {};
-}
-
-void CUiRichEdit::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::RightButton) {
-        QTextEdit::mousePressEvent(event);
-        return;
-    }
-    // A right press only takes the focus and tells the parent (a CommandEvent with this control's
-    // id); it opens no menu. The overlay's view takes no mouse input, so there it never comes; a
-    // parent that uses the view as a control receives it.
-    setFocus(Qt::MouseFocusReason);
-    if (QWidget* parent = parentWidget())
-        QCoreApplication::postEvent(parent, new CommandEvent(m_controlId));
-    event->accept();
-}
-
-void CUiRichEdit::mouseReleaseEvent(QMouseEvent* event)
-{
-    QTextEdit::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QString link = LinkAt(event->position().toPoint());
-    if (!link.isEmpty() && m_openLink)
-        m_openLink(QUrl(link));
-}
-
-void CUiRichEdit::mouseMoveEvent(QMouseEvent* event)
-{
-    const QCursor kept = viewport()->cursor();
-    QTextEdit::mouseMoveEvent(event);
-    if (m_bIgnoreSetCursor)
-        viewport()->setCursor(kept);
-    else
-        viewport()->setCursor(LinkAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
 }
 
 }  // namespace zandrel

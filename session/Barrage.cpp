@@ -101,15 +101,9 @@ void CBarrage::UserStop()
     m_bStopByUser = true;
     m_stopService = true;
     WakeService();
-    const std::thread::id worker = ThreadId();
-    // A worker waiting on this (UI) thread would wait for ever: for room in the overlay's queue, or
-    // for a send.
+    // A worker waiting on this (UI) thread for room in the overlay's queue would wait for ever.
     m_sink.CancelWaits();
-    if (worker != std::thread::id())
-        CancelSendsFrom(worker);
     Stop();
-    if (worker != std::thread::id())
-        AllowSendsFrom(worker);
     m_sink.AllowWaits();
     m_backoff.Reset();  // the worker has ended: the next session starts without a wait
 }
@@ -217,7 +211,7 @@ bool CBarrage::RunOnce()
         return true;
     }
     if (outcome == CPendingResolution::Outcome::Failed || !Connect(cycle, settings, address)) {
-        lwsl_notice("libwebsocket weblogcat connect failed\n");
+        lwsl_notice("the host was not resolved or the connection could not be started\n");
         m_lastError = texts::kConnectFailed;
         DestroyContext(cycle);
         return false;

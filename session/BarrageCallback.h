@@ -1,7 +1,7 @@
 #pragma once
 
-// The chat connection as libwebsockets sees it: the protocol table, the offered extensions and the
-// callback. Everything here runs on the session's worker thread, inside lws_service.
+// The chat connection as libwebsockets sees it: the protocol table and the callback (no extension is
+// offered). Everything here runs on the session's worker thread, inside lws_service.
 
 #include <atomic>
 #include <chrono>

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <thread>
 
 #include "base/WindowMessage.h"
-#include "session/BarrageMessage.h"
 #include "support/RecordingWindow.h"
 #include "support/TestUiThread.h"
 
@@ -21,11 +18,13 @@ using test::TestUiThread;
 
 TEST(WindowMessage, MessageIdsAreTheProgramsOwn)
 {
-    EXPECT_EQ(WM_BARRAGE_MSG, 0x464u);
     EXPECT_EQ(WM_BARRAGE_FAIL, 0x465u);
+    EXPECT_EQ(WM_BARRAGE_DRAIN, 0x466u);
+    EXPECT_EQ(WM_BARRAGE_STATUS, 0x467u);
 }
 
-TEST(WindowMessage, SendsFromAWorkerArriveInOrderOnTheUiThread)
+// A worker's posts arrive on the UI thread, in the order they were posted, with their parameters.
+TEST(WindowMessage, PostsFromAWorkerArriveInOrderOnTheUiThread)
 {
     TestUiThread ui;
     RecordingWindow window;
@@ -33,11 +32,8 @@ TEST(WindowMessage, SendsFromAWorkerArriveInOrderOnTheUiThread)
     window.SetOnMessage([&](RecordedEvent::Kind) { handledOn = std::this_thread::get_id(); });
 
     std::thread worker([&] {
-        for (int i = 0; i < 200; ++i) {
-            BarrageMessage record;
-            record.SetText(std::to_string(i));
-            EXPECT_EQ(SendWindowMessage(window.Handle(), WM_BARRAGE_MSG, 0, reinterpret_cast<LPARAM>(&record)), 1);
-        }
+        for (int i = 0; i < 200; ++i)
+            PostWindowMessage(window.Handle(), WM_BARRAGE_STATUS, static_cast<WPARAM>(i), -i);
         PostWindowMessage(window.Handle(), WM_BARRAGE_FAIL, 1, 0);
     });
     worker.join();
@@ -45,25 +41,15 @@ TEST(WindowMessage, SendsFromAWorkerArriveInOrderOnTheUiThread)
 
     const auto events = window.Events();
     ASSERT_EQ(events.size(), 201u);
-    for (int i = 0; i < 200; ++i)
-        EXPECT_EQ(events[static_cast<std::size_t>(i)].line.m_strText, std::to_string(i));
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(events[static_cast<std::size_t>(i)].kind, RecordedEvent::Kind::Status);
+        EXPECT_EQ(events[static_cast<std::size_t>(i)].wParam, static_cast<WPARAM>(i));
+        EXPECT_EQ(events[static_cast<std::size_t>(i)].lParam, -i);
+    }
     EXPECT_EQ(events.back().kind, RecordedEvent::Kind::Fail);
     EXPECT_EQ(events.back().wParam, 1u);
     EXPECT_NE(handledOn, std::thread::id());
     EXPECT_NE(handledOn, worker.get_id());
-}
-
-TEST(WindowMessage, SendOnTheUiThreadIsHandledDirectly)
-{
-    TestUiThread ui;
-    RecordingWindow window;
-    ui.RunSync([&] {
-        BarrageMessage record;
-        record.SetText("direct");
-        EXPECT_EQ(SendWindowMessage(window.Handle(), WM_BARRAGE_MSG, 0, reinterpret_cast<LPARAM>(&record)), 1);
-        // Handled before the send returned, though this thread is the one that runs the queue.
-        EXPECT_EQ(window.Lines().size(), 1u);
-    });
 }
 
 TEST(WindowMessage, MessagesToAWindowThatIsGoneAreDropped)
@@ -74,90 +60,10 @@ TEST(WindowMessage, MessagesToAWindowThatIsGoneAreDropped)
         RecordingWindow window;
         gone = window.Handle();
     }
-    BarrageMessage record;
-    EXPECT_EQ(SendWindowMessage(gone, WM_BARRAGE_MSG, 0, reinterpret_cast<LPARAM>(&record)), 0);
-    EXPECT_EQ(SendWindowMessage(HWND::Null, WM_BARRAGE_MSG, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_FALSE(IsWindow(gone));
     PostWindowMessage(gone, WM_BARRAGE_FAIL, 1, 0);
-    ui.RunSync([] {});  // the post has been handled, harmlessly
-}
-
-TEST(WindowMessage, CancellingFreesASenderThatWaitsOnABusyUiThread)
-{
-    TestUiThread ui;
-    RecordingWindow window;
-    ui.Pause();  // the UI thread is "blocked", as in a stop that waits for the worker
-
-    std::promise<std::thread::id> workerId;
-    auto sent = std::async(std::launch::async, [&] {
-        workerId.set_value(std::this_thread::get_id());
-        BarrageMessage record;
-        record.SetText("stuck");
-        return SendWindowMessage(window.Handle(), WM_BARRAGE_MSG, 0, reinterpret_cast<LPARAM>(&record));
-    });
-    const std::thread::id worker = workerId.get_future().get();
-    EXPECT_EQ(sent.wait_for(100ms), std::future_status::timeout);
-
-    CancelSendsFrom(worker);
-    ASSERT_EQ(sent.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(sent.get(), 0);
-
-    ui.Resume();
-    ui.RunSync([] {});
-    EXPECT_TRUE(window.Lines().empty());  // the cancelled record was never touched
-    AllowSendsFrom(worker);
-}
-
-TEST(WindowMessage, ACancelledThreadCannotSendUntilAllowed)
-{
-    TestUiThread ui;
-    RecordingWindow window;
-    std::promise<void> cancelled, firstSendDone, allowed;
-    std::thread worker([&] {
-        cancelled.get_future().wait();
-        BarrageMessage record;
-        EXPECT_EQ(SendWindowMessage(window.Handle(), WM_BARRAGE_MSG, 0, reinterpret_cast<LPARAM>(&record)), 0);
-        firstSendDone.set_value();
-        allowed.get_future().wait();
-        EXPECT_EQ(SendWindowMessage(window.Handle(), WM_BARRAGE_MSG, 0, reinterpret_cast<LPARAM>(&record)), 1);
-    });
-    CancelSendsFrom(worker.get_id());
-    cancelled.set_value();
-    firstSendDone.get_future().wait();
-    AllowSendsFrom(worker.get_id());
-    allowed.set_value();
-    worker.join();
-    EXPECT_EQ(window.Lines().size(), 1u);
-}
-
-TEST(WindowMessage, ACallTheUiThreadHasTakenUpIsWaitedForDespiteCancel)
-{
-    TestUiThread ui;
-    RecordingWindow window;
-    std::promise<void> handlerEntered;
-    std::promise<void> finishHandler;
-    std::shared_future<void> finish = finishHandler.get_future().share();
-    window.SetOnMessage([&](RecordedEvent::Kind) {
-        handlerEntered.set_value();
-        finish.wait();
-    });
-
-    std::promise<std::thread::id> workerId;
-    auto sent = std::async(std::launch::async, [&] {
-        workerId.set_value(std::this_thread::get_id());
-        BarrageMessage record;
-        record.SetText("kept");
-        return SendWindowMessage(window.Handle(), WM_BARRAGE_MSG, 0, reinterpret_cast<LPARAM>(&record));
-    });
-    const std::thread::id worker = workerId.get_future().get();
-    handlerEntered.get_future().wait();
-    CancelSendsFrom(worker);
-    // The record lives on the sender's stack: the sender must not return while it is being read.
-    EXPECT_EQ(sent.wait_for(100ms), std::future_status::timeout);
-    finishHandler.set_value();
-    EXPECT_EQ(sent.get(), 1);
-    ASSERT_EQ(window.Lines().size(), 1u);
-    EXPECT_EQ(window.Lines()[0].m_strText, "kept");
-    AllowSendsFrom(worker);
+    PostWindowMessage(HWND::Null, WM_BARRAGE_FAIL, 1, 0);
+    ui.RunSync([] {});  // the posts have been handled, harmlessly
 }
 
 // A UI-thread entry point called from another thread ends the program, saying where: in the checked

@@ -29,7 +29,6 @@ protected:
         m_overlay.ApplyCommands({{OverlayCommand::Kind::Show, {}}});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_overlay));
     }
-    LRESULT Send(WPARAM wParam, LPARAM lParam) { return m_overlay.OnWindowMessage(WM_BARRAGE_MSG, wParam, lParam); }
 
     CBubbleDlg m_overlay;
 };
@@ -146,29 +145,18 @@ TEST_F(Overlay, ShowingShowsTheHandleAndKeepsOnTopHidingStopsBoth)
     EXPECT_FALSE(m_overlay.IsKeptOnTop());
 }
 
-TEST_F(Overlay, MessageContract)
+// The lock handle switches click-through in place, as often as it is pressed: never hidden, nor
+// created again.
+TEST_F(Overlay, TheLockSwitchesClickThroughInPlace)
 {
     Show();
     const WId native = m_overlay.winId();
-    BarrageMessage record;
-    record.SetText("x");
-    bool on = true;
-    bool off = false;
-
-    EXPECT_EQ(Send(0, 0), 1);  // null lParam: nothing
-    EXPECT_EQ(Send(1, 0), 1);
-    EXPECT_EQ(Send(2, reinterpret_cast<LPARAM>(&record)), 1);  // unknown wParam: nothing
-    EXPECT_TRUE(m_overlay.Messages().empty());
     EXPECT_FALSE(m_overlay.IsClickThrough());
-
-    EXPECT_EQ(Send(0, reinterpret_cast<LPARAM>(&record)), 1);
-    EXPECT_EQ(m_overlay.Messages().size(), 1u);
-
-    for (bool* state : {&on, &on, &off, &off, &on}) {
-        EXPECT_EQ(Send(1, reinterpret_cast<LPARAM>(state)), 1);
-        EXPECT_EQ(m_overlay.IsClickThrough(), *state);
-        EXPECT_TRUE(m_overlay.isVisible());    // switched in place, never hidden
-        EXPECT_EQ(m_overlay.winId(), native);  // nor created again
+    for (const bool state : {true, true, false, false, true}) {
+        emit m_overlay.CtrlDlg().lockToggled(state);
+        EXPECT_EQ(m_overlay.IsClickThrough(), state);
+        EXPECT_TRUE(m_overlay.isVisible());
+        EXPECT_EQ(m_overlay.winId(), native);
     }
 }
 

@@ -184,16 +184,5 @@ TEST_F(Rendering, Line502TrimsTheStoreTo41AndRebuildsTheView)
     EXPECT_NE(store.front().time, store.back().time);
 }
 
-TEST_F(Rendering, TheOverlayCopiesTheRecordItIsSent)
-{
-    {
-        BarrageMessage onTheSendersStack = line("Ann", "hello");
-        EXPECT_EQ(m_overlay.OnBarrageMsg(0, reinterpret_cast<LPARAM>(&onTheSendersStack)), 1);
-        onTheSendersStack.SetText("changed afterwards");
-    }
-    ASSERT_EQ(m_overlay.Messages().size(), 1u);
-    EXPECT_EQ(m_overlay.Messages()[0].text, u"hello");
-}
-
 }  // namespace
 }  // namespace zandrel

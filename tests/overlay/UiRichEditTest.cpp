@@ -4,13 +4,11 @@
 #include <vector>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "overlay/CommandEvent.h"
 #include "overlay/UiRichEdit.h"
 
 namespace zandrel {
@@ -101,7 +99,7 @@ protected:
     void SetUp() override
     {
         m_parent.resize(300, 200);
-        m_view = new CUiRichEdit(&m_parent, 1002);
+        m_view = new CUiRichEdit(&m_parent);
         m_view->setGeometry(0, 0, 200, 100);
         m_parent.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
@@ -140,103 +138,6 @@ TEST_F(ShownView, ASelectionIsKeptAndTheViewDoesNotScroll)
     EXPECT_EQ(m_view->textCursor().selectionStart(), 3);
     EXPECT_EQ(m_view->textCursor().selectionEnd(), 9);
     EXPECT_EQ(Scroll().value(), 0);
-}
-
-TEST_F(ShownView, ALeftClickOnALinkOpensItOnceOnRelease)
-{
-    std::vector<QUrl> opened;
-    m_view->SetLinkOpener([&](const QUrl& url) { opened.push_back(url); });
-    m_view->AppendText("go http://x.y/z?q=1 now", QTextCharFormat());
-    QTextCursor inLink(m_view->document());
-    inLink.setPosition(8);
-    const QPoint point = m_view->cursorRect(inLink).center();
-
-    QTest::mousePress(m_view->viewport(), Qt::LeftButton, {}, point);
-    EXPECT_TRUE(opened.empty());
-    QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, {}, point);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl("http://x.y/z?q=1"));
-
-    QTextCursor inPlain(m_view->document());
-    inPlain.setPosition(1);
-    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, m_view->cursorRect(inPlain).center());
-    EXPECT_EQ(opened.size(), 1u);
-}
-
-// Two appends, the first ending in a link and the second starting with one: two links, each opened
-// on its own.
-TEST_F(ShownView, LinksSideBySideOpenEachTheirOwnAddress)
-{
-    std::vector<std::string> opened;
-    m_view->SetLinkOpener([&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
-    m_view->AppendText("http://a.b/one", QTextCharFormat());
-    m_view->AppendText("http://c.d/two", QTextCharFormat());
-    m_view->AppendText("http://e.f/three", QTextCharFormat());
-    for (const int position : {3, 17, 30}) {
-        QTextCursor inLink(m_view->document());
-        inLink.setPosition(position);
-        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, m_view->cursorRect(inLink).center());
-    }
-    EXPECT_EQ(opened, (std::vector<std::string>{"http://a.b/one", "http://c.d/two", "http://e.f/three"}));
-}
-
-// Records the commands its controls post to it.
-class CommandRecorder : public QWidget {
-public:
-    std::vector<int> commands;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == CommandEvent::Type()) {
-            commands.push_back(static_cast<CommandEvent*>(e)->ControlId());
-            return true;
-        }
-        return QWidget::event(e);
-    }
-};
-
-TEST(UiRichEdit, ARightPressPostsTheCommandToTheParentAndNothingElse)
-{
-    CommandRecorder parent;
-    auto* view = new CUiRichEdit(&parent, 1002);
-    view->setGeometry(0, 0, 200, 100);
-    std::vector<QUrl> opened;
-    view->SetLinkOpener([&](const QUrl& url) { opened.push_back(url); });
-    view->AppendText("http://x.y/z", QTextCharFormat());
-    parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-    QTextCursor inLink(view->document());
-    inLink.setPosition(3);
-
-    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->cursorRect(inLink).center());
-    EXPECT_TRUE(parent.commands.empty());  // posted, not sent
-    QTest::qWait(0);
-    EXPECT_EQ(parent.commands, std::vector<int>{1002});
-    EXPECT_TRUE(opened.empty());
-    EXPECT_FALSE(view->textCursor().hasSelection());
-}
-
-TEST_F(ShownView, WhileIgnoringTheViewNeverChangesTheCursor)
-{
-    m_view->AppendText("http://x.y/z", QTextCharFormat());
-    QTextCursor inLink(m_view->document());
-    inLink.setPosition(3);
-    const QPoint point = m_view->cursorRect(inLink).center();
-
-    const auto hover = [&] {
-        QMouseEvent move(QEvent::MouseMove, point, m_view->viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(m_view->viewport(), &move);
-    };
-    m_view->SetIgnoreSetCursor(true);
-    m_view->viewport()->setCursor(Qt::WaitCursor);
-    hover();
-    EXPECT_EQ(m_view->viewport()->cursor().shape(), Qt::WaitCursor);
-
-    m_view->SetIgnoreSetCursor(false);
-    hover();
-    EXPECT_EQ(m_view->viewport()->cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST(UiRichEdit, KeepsNoUndoHistoryAndClearsWhole)

@@ -17,15 +17,6 @@ LRESULT RecordingWindow::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lPa
         onMessage = m_onMessage;
     }
     switch (message) {
-    case WM_BARRAGE_MSG:
-        if (wParam == 0 && lParam != 0) {
-            event.kind = RecordedEvent::Kind::Line;
-            event.line = *reinterpret_cast<const BarrageMessage*>(lParam);
-        } else if (wParam == 1 && lParam != 0) {
-            event.kind = RecordedEvent::Kind::Lock;
-            event.locked = *reinterpret_cast<const bool*>(lParam);
-        }
-        break;
     case WM_BARRAGE_DRAIN:
         TakeQueuedCommands(onMessage);
         return 1;

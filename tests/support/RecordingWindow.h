@@ -18,11 +18,10 @@
 namespace zandrel::test {
 
 struct RecordedEvent {
-    enum class Kind { Line, Show, Hide, Topmost, Lock, Fail, Status, Other } kind;
+    enum class Kind { Line, Show, Hide, Topmost, Fail, Status, Other } kind;
     BarrageMessage line;  // Kind::Line
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    bool locked = false;  // Kind::Lock: the state the flag held during the call
 };
 
 class RecordingWindow final : public IMessageReceiver {
