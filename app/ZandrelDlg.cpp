@@ -395,7 +395,7 @@ void CZandrelDlg::BeginConnect(bool retries)
     // The lookup runs off this thread; the controls wait for it disabled, the window stays alive.
     EnableControls(false);
     m_nRoom = RoomNumberFromText(WideToAnsi(room.toStdU16String()));
-    // The old session is stopped: the overlay marks where the new room's lines begin.
+    // The old session is stopped: the room marks where the new room's lines begin.
     m_room.BeginRoom(m_nRoom, m_settings.clearOnNewRoom);
     m_nBlocked = 0;
     m_features.SetRoom(m_nRoom);

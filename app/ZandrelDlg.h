@@ -176,7 +176,7 @@ private:
     // and the session that sends to it.
     CRoomModel m_room;
     CRoomFeatures m_features;
-    // The overlay comes first: it must outlive the session that sends to it.
+    // The overlay: a view of the room, which the session's show, hide and raise reach through it.
     CBubbleDlg m_bubbleDlg;
     std::unique_ptr<IOverlayDisplay> m_overlayDisplay;  // goes before the overlay it shows
     // This window as the session's failures and states reach it (registered first, so that the
