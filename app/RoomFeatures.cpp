@@ -33,9 +33,30 @@ CRoomFeatures::~CRoomFeatures()
                      m_readAloud->WorstBacklog(), m_readAloud->Dropped());
 }
 
+void CRoomFeatures::Follow(CRoomModel& room)
+{
+    m_followed = &room;
+    connect(&room, &CRoomModel::linesPassed, this, &CRoomFeatures::OnLines);
+    AskRoomToPassOn();
+}
+
+void CRoomFeatures::AskRoomToPassOn()
+{
+    if (!m_followed)
+        return;
+    // A room that nobody hears copies nothing; only the log keeps the whole text.
+    if (m_settings.chatLog)
+        m_followed->SetPassOn(CRoomModel::PassOn::WholeText);
+    else if (m_settings.speech.enabled)
+        m_followed->SetPassOn(CRoomModel::PassOn::ShownText);
+    else
+        m_followed->SetPassOn(CRoomModel::PassOn::Nothing);
+}
+
 void CRoomFeatures::Apply(const AppSettings& settings)
 {
     m_settings = settings;
+    AskRoomToPassOn();
     if (settings.speech.enabled && !m_readAloud) {
         m_readAloud = std::make_unique<CReadAloud>(m_makeEngine);
         connect(m_readAloud.get(), &CReadAloud::engineStatus, this, &CRoomFeatures::speechStatus);
@@ -130,7 +151,8 @@ void CRoomFeatures::OnLines(const std::vector<PassedLine>& lines)
 void CRoomFeatures::LogLines(const std::vector<PassedLine>& lines)
 {
     // Every line that got past the block list, repeats and hidden chat included: the log is the
-    // room's record, the overlay's rules are how it is shown.
+    // room's record, the overlay's rules are how it is shown. So it keeps the whole text that the
+    // server sent, tags and all, not the overlay's cut (the room passes it on while the log is on).
     // A repeat is not a line of its own: it counts into its run, which is written once it ends.
     std::vector<LogLine> out;
     out.reserve(lines.size());
@@ -138,13 +160,14 @@ void CRoomFeatures::LogLines(const std::vector<PassedLine>& lines)
     for (const PassedLine& passed : lines) {
         const ShownLine& line = passed.line;
         const bool gift = line.kind == LineKind::Gift;
+        const std::u16string& text = passed.wholeText.empty() ? line.text : passed.wholeText;
         if (!passed.merged) {
-            out.push_back({line.shownAt, line.name, line.text, gift});
+            out.push_back({line.shownAt, line.name, text, gift});
             continue;
         }
         // The overlay merges into a line shown less than the merge time ago: the run ends then.
         std::vector<LogLine> ended =
-            m_repeatRuns.Repeat(passed.into, {passed.intoShownAt, line.name, line.text, gift}, passed.count,
+            m_repeatRuns.Repeat(passed.into, {passed.intoShownAt, line.name, text, gift}, passed.count,
                                 passed.intoShownAt + m_settings.rules.mergeSeconds);
         out.insert(out.end(), std::make_move_iterator(ended.begin()), std::make_move_iterator(ended.end()));
     }

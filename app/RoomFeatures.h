@@ -12,16 +12,18 @@
 #include "base/WindowMessage.h"
 #include "chatlog/ChatLog.h"
 #include "chatlog/RepeatRuns.h"
-#include "overlay/BubbleDlg.h"
 #include "platform/GlobalHotkey.h"
+#include "room/PassedLine.h"
+#include "room/RoomModel.h"
 #include "speech/ReadAloud.h"
 
 namespace zandrel {
 
 // What the streamer turns on for the room's lines beyond the overlay: read-aloud (with its pause
 // key) and the chat log. Each starts when it is first turned on, so that a streamer who never uses
-// them never starts a speech server nor writes a file. It hears of lines through the overlay's
-// listener. UI thread; the log's thread reaches it with WM_CHATLOG_PROBLEM.
+// them never starts a speech server nor writes a file. It follows the room's model (Follow), which
+// passes lines on only while read-aloud or the log is on, the whole text the server sent while the
+// log is. UI thread; the log's thread reaches it with WM_CHATLOG_PROBLEM.
 class CRoomFeatures : public QObject, public IMessageReceiver {
     Q_OBJECT
 public:
@@ -33,6 +35,8 @@ public:
     CRoomFeatures(QString logFolder, CSpeechReader::EngineFactory makeEngine = CreateSystemSpeechEngine);
     ~CRoomFeatures() override;
 
+    // Hears of `room`'s lines from now on; `room` outlives this.
+    void Follow(CRoomModel& room);
     void Apply(const AppSettings& settings);
     // The room whose lines come next. The old room's runs of merged repeats end.
     void SetRoom(int room);
@@ -84,6 +88,8 @@ private:
     void EndClosedRuns();
     void WaitForRunsToEnd();
     void RegisterPauseKey();
+    // Tells the room what to pass on: nothing unless read-aloud or the log is on.
+    void AskRoomToPassOn();
     void TellSpeechNotice();
     // `news`: what happened once (a file made again), which the next room's status leaves out.
     void SetLogProblem(QString text, bool news = false);
@@ -91,6 +97,7 @@ private:
     QString m_logFolder;
     CSpeechReader::EngineFactory m_makeEngine;
     AppSettings m_settings;
+    CRoomModel* m_followed = nullptr;  // the room whose lines this hears, once it follows one
     int m_room = 0;
     std::unique_ptr<CReadAloud> m_readAloud;
     std::unique_ptr<CChatLog> m_chatLog;

@@ -7,12 +7,12 @@
 
 #include "app/AppOptions.h"
 #include "app/InstanceChannel.h"
-#include "app/QtMessageDispatcher.h"
 #include "app/QuitOnSignal.h"
 #include "app/ZandrelDlg.h"
 #include "base/WindowMessage.h"
 #include "lookup/ChatServerLookup.h"
 #include "lookup/HttpRequest.h"
+#include "room/QtMessageDispatcher.h"
 
 namespace zandrel {
 

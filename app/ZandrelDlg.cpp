@@ -77,9 +77,10 @@ QString CZandrelDlg::ChatLogFolder()
 }
 
 CZandrelDlg::CZandrelDlg(QWidget* parent, CSpeechReader::EngineFactory makeEngine)
-    : QDialog(parent), m_features(ChatLogFolder(), std::move(makeEngine)), m_hWnd(RegisterWindow(*this)),
-      m_sessionSink(m_bubbleDlg.Queue(), m_bubbleDlg.Handle(), m_hWnd), m_barrage(m_sessionSink), m_editRoom(this),
-      m_btnConnect(QStringLiteral("连接"), this), m_btnDisconnect(kDisconnectText, this), m_status(this)
+    : QDialog(parent), m_features(ChatLogFolder(), std::move(makeEngine)), m_bubbleDlg(m_room),
+      m_hWnd(RegisterWindow(*this)), m_sessionSink(m_room.Queue(), m_room.Handle(), m_hWnd), m_barrage(m_sessionSink),
+      m_editRoom(this), m_btnConnect(QStringLiteral("连接"), this), m_btnDisconnect(kDisconnectText, this),
+      m_status(this)
 {
     // Above the settings box while it is open: it holds the input, and a box of this window's
     // could not be answered meanwhile.
@@ -167,15 +168,16 @@ void CZandrelDlg::OnInitDialog()
     m_editRoom.setText(m_bPlaceholder ? kPlaceholder : m_settings.lastRoom);
     UpdateRoomColour();
     m_features.RemoveOldLogs(m_settings.keepLogDays);
-    connect(&m_bubbleDlg, &CBubbleDlg::linesBlocked, this, [this](int count) {
+    m_features.Follow(m_room);
+    connect(&m_room, &CRoomModel::linesBlocked, this, [this](int count) {
         m_nBlocked += count;
         SetStatus(m_statusLine);
     });
     connect(&m_features, &CRoomFeatures::logProblem, this, [this] { SetStatus(m_statusLine); });
     // The rules are compiled off the UI thread: the settings box learns their problems when they
     // come into force, and when one of the streamer's expressions is turned off in the room.
-    connect(&m_bubbleDlg, &CBubbleDlg::lineRulesChanged, this, &CZandrelDlg::ShowRuleProblems);
-    connect(&m_bubbleDlg, &CBubbleDlg::expressionTurnedOff, this, [](const RuleProblem& problem) {
+    connect(&m_room, &CRoomModel::rulesChanged, this, &CZandrelDlg::ShowRuleProblems);
+    connect(&m_room, &CRoomModel::expressionTurnedOff, this, [](const RuleProblem& problem) {
         std::fprintf(stderr,
                      "zandrel: %s, line %d: the expression takes too long on the room's lines and is turned "
                      "off for this run\n",
@@ -394,8 +396,8 @@ void CZandrelDlg::BeginConnect(bool retries)
     // The lookup runs off this thread; the controls wait for it disabled, the window stays alive.
     EnableControls(false);
     m_nRoom = RoomNumberFromText(WideToAnsi(room.toStdU16String()));
-    // The old session is stopped: the overlay marks where the new room's lines begin.
-    m_bubbleDlg.BeginRoom(m_nRoom, m_settings.clearOnNewRoom);
+    // The old session is stopped: the room marks where the new room's lines begin.
+    m_room.BeginRoom(m_nRoom, m_settings.clearOnNewRoom);
     m_nBlocked = 0;
     m_features.SetRoom(m_nRoom);
     SetStatus(StatusLine::Of(StatusLine::State::LookingUp, m_nRoom));
@@ -477,7 +479,7 @@ void CZandrelDlg::OnDisconnect()
     // Promptly, as closing is: then the overlay goes, with whatever the session had queued for it,
     // and the room can be changed.
     StopAll();
-    m_bubbleDlg.Queue().Clear();
+    m_room.Queue().Clear();
     // Nothing of the session's comes now: the repeats' runs end. (Not at every stop: where the
     // overlay still takes what the session queued, at a new room or a close, they end after that,
     // at the new room or the program's end, so that no run is logged twice.)
@@ -580,20 +582,15 @@ void CZandrelDlg::ApplySettings(const AppSettings& settings)
 {
     m_bubbleDlg.SetLook(settings.fontPointSize, settings.alpha / 255.0,
                         settings.overlaySize.value_or(CBubbleDlg::DesignSize()));
-    m_bubbleDlg.SetLineRules(settings.rules, settings.look);
+    m_room.SetRules(settings.rules);
+    m_bubbleDlg.SetLineLook(settings.look);
     m_features.Apply(settings);
-    // Lines are passed on only while someone listens: an overlay with neither read-aloud nor the
-    // log copies nothing.
-    if (settings.chatLog || settings.speech.enabled)
-        m_bubbleDlg.SetLineListener([this](const std::vector<PassedLine>& lines) { m_features.OnLines(lines); });
-    else
-        m_bubbleDlg.SetLineListener(nullptr);
 }
 
 void CZandrelDlg::ShowRuleProblems()
 {
     if (m_settingsDlg)
-        m_settingsDlg->Lists().ShowRuleProblems(m_bubbleDlg.Filter().Problems());
+        m_settingsDlg->Lists().ShowRuleProblems(m_room.Filter().Problems());
 }
 
 void CZandrelDlg::RegisterHotkey()

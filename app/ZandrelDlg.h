@@ -26,6 +26,7 @@
 #include "platform/GlobalHotkey.h"
 #include "platform/OverlayDisplay.h"
 #include "platform/portal/GlobalShortcutPortal.h"
+#include "room/RoomModel.h"
 #include "session/Barrage.h"
 #include "session/ReconnectBackoff.h"
 #include "session/WindowSessionSink.h"
@@ -109,6 +110,7 @@ public:
     CTrayIcon& Tray() { return *m_tray; }
     CBarrage& Session() { return m_barrage; }
     CBubbleDlg& Overlay() { return m_bubbleDlg; }
+    CRoomModel& Room() { return m_room; }
     CRoomFeatures& Features() { return m_features; }
     // Lines the block list kept out since the last connect.
     bool ShowsPlaceholder() const { return m_bPlaceholder; }
@@ -172,9 +174,11 @@ private:
     void SetGlobalKeysOff(bool off);
     void Save();
 
-    // Read-aloud and the chat log hear of the overlay's lines: they outlive the overlay.
+    // The room's lines, which the overlay, read-aloud and the chat log follow: it outlives them all,
+    // and the session that sends to it.
+    CRoomModel m_room;
     CRoomFeatures m_features;
-    // The overlay comes first: it must outlive the session that sends to it.
+    // The overlay: a view of the room, which the session's show, hide and raise reach through it.
     CBubbleDlg m_bubbleDlg;
     std::unique_ptr<IOverlayDisplay> m_overlayDisplay;  // goes before the overlay it shows
     // This window as the session's failures and states reach it (registered first, so that the

@@ -17,11 +17,11 @@
 
 #include <malloc.h>
 
-#include "app/QtMessageDispatcher.h"
 #include "base/TextCodec.h"
 #include "base/WindowMessage.h"
 #include "overlay/BubbleDlg.h"
 #include "overlay/UiRichEdit.h"
+#include "room/QtMessageDispatcher.h"
 #include "session/OverlayQueue.h"
 
 namespace {
@@ -43,7 +43,8 @@ BarrageMessage sampleLine(int i)
 // queue; the UI thread drains and renders them. Also counts the overlay's paints.
 void floodThroughTheUiThread(QApplication& app, int count)
 {
-    CBubbleDlg overlay;
+    CRoomModel overlayRoom;
+    CBubbleDlg overlay(overlayRoom);
     overlay.show();
     struct PaintCounter final : QObject {
         int paints = 0;
@@ -55,7 +56,7 @@ void floodThroughTheUiThread(QApplication& app, int count)
     } counter;
     overlay.RichEdit().viewport()->installEventFilter(&counter);
     const auto start = Clock::now();
-    std::thread worker([count, &queue = overlay.Queue(), target = overlay.Handle()] {
+    std::thread worker([count, &queue = overlayRoom.Queue(), target = overlayRoom.Handle()] {
         for (int i = 0; i < count; ++i)
             queue.Push(target, {OverlayCommand::Kind::Line, sampleLine(i)});
         queue.WaitUntilEmpty();
@@ -67,7 +68,7 @@ void floodThroughTheUiThread(QApplication& app, int count)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("flood: %d lines from a worker through the overlay queue in %.2f s: %.0f lines/s, %d paints "
                 "(store now %zu lines)\n",
-                count, seconds, count / seconds, counter.paints, overlay.Messages().size());
+                count, seconds, count / seconds, counter.paints, overlayRoom.Lines().size());
 }
 
 // Every rule for lines on: a block list of 1,000 entries (500 senders, 500 keywords) that no line
@@ -91,10 +92,12 @@ LineRuleSettings everyRule()
 // without every rule on.
 void renderBatches(int count, int batch, bool rules = false)
 {
-    CBubbleDlg overlay;
+    CRoomModel overlayRoom;
+    CBubbleDlg overlay(overlayRoom);
     if (rules) {
-        overlay.SetLineRules(everyRule(), LineLook{true});
-        while (overlay.LineRulesPending())  // compiled off the UI thread
+        overlay.SetLineLook(LineLook{true});
+        overlayRoom.SetRules(everyRule());
+        while (overlayRoom.RulesPending())  // compiled off the UI thread
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     overlay.show();
@@ -106,7 +109,7 @@ void renderBatches(int count, int batch, bool rules = false)
             lines.push_back(sampleLine(j));
             lines.back().m_strText += std::to_string(j);
         }
-        overlay.AddBarrageMessages(std::move(lines));
+        overlayRoom.AddLines(std::move(lines));
     }
     QCoreApplication::processEvents();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -117,12 +120,13 @@ void renderBatches(int count, int batch, bool rules = false)
 // The same lines rendered on the UI thread itself, without the cross-thread hand-off.
 void renderOnly(int count, bool shown)
 {
-    CBubbleDlg overlay;
+    CRoomModel overlayRoom;
+    CBubbleDlg overlay(overlayRoom);
     if (shown)
         overlay.show();
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i)
-        overlay.AddBarrageMessage(sampleLine(i));
+        overlayRoom.AddLine(sampleLine(i));
     QCoreApplication::processEvents();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("render only (%s): %d lines on the UI thread in %.2f s: %.0f lines/s\n", shown ? "shown" : "hidden",
@@ -189,7 +193,8 @@ void worstMessages()
         {"invalid bytes", fill("\xFF")},
         {"no line breaks, wide characters", fill(WideToAnsi(u"😀"))},
     };
-    CBubbleDlg overlay;
+    CRoomModel overlayRoom;
+    CBubbleDlg overlay(overlayRoom);
     overlay.show();
     QCoreApplication::processEvents();
     double worst = 0;
@@ -198,7 +203,7 @@ void worstMessages()
         rec.SetText(c.text);
         rec.SetName(c.text);  // the name is cut the same way
         const auto start = Clock::now();
-        overlay.AddBarrageMessage(rec);
+        overlayRoom.AddLine(rec);
         overlay.repaint();  // lay out and paint now, as the next frame would
         QCoreApplication::processEvents();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -240,7 +245,8 @@ void distinctLinks(int count)
 {
     constexpr int kBatch = 128;
     constexpr int kSample = 100000;
-    CBubbleDlg overlay;
+    CRoomModel overlayRoom;
+    CBubbleDlg overlay(overlayRoom);
     overlay.show();
     QCoreApplication::processEvents();
     double heapAt200k = 0;
@@ -251,7 +257,7 @@ void distinctLinks(int count)
             rec.SetText(WideToAnsi(u"攻略在这 http://wiki.example.com/guide?id=") + std::to_string(i) + " 很有用");
             lines.push_back(std::move(rec));
         }
-        overlay.AddBarrageMessages(std::move(lines));
+        overlayRoom.AddLines(std::move(lines));
         QCoreApplication::processEvents();
         if (i % kSample < kBatch && i >= kSample) {
             malloc_trim(0);

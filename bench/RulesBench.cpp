@@ -22,12 +22,12 @@
 #include <malloc.h>
 #include <time.h>
 
-#include "app/QtMessageDispatcher.h"
 #include "app/SettingsDlg.h"
 #include "base/TextCodec.h"
 #include "base/WindowMessage.h"
 #include "linerules/LineFilter.h"
 #include "overlay/BubbleDlg.h"
+#include "room/QtMessageDispatcher.h"
 
 namespace {
 
@@ -235,9 +235,9 @@ private:
 };
 
 // Rules are compiled off the UI thread: until they are in force, the overlay judges by the old ones.
-void waitForRules(CBubbleDlg& overlay)
+void waitForRules(const CRoomModel& room)
 {
-    while (overlay.LineRulesPending())
+    while (room.RulesPending())
         QTest::qWait(5);
 }
 
@@ -246,13 +246,14 @@ void waitForRules(CBubbleDlg& overlay)
 // turn meanwhile.
 void floodWith(QApplication& app, const char* what, const QString& expressions, int count)
 {
-    CBubbleDlg overlay;
+    CRoomModel overlayRoom;
+    CBubbleDlg overlay(overlayRoom);
     overlay.show();
     LineRuleSettings rules;
     rules.keywordsAreRegex = true;
     rules.blockedKeywords = expressions;
-    overlay.SetLineRules(rules, {});
-    waitForRules(overlay);
+    overlayRoom.SetRules(rules);
+    waitForRules(overlayRoom);
     BarrageMessage line;
     line.SetCmd("cst");
     line.SetName("viewer");
@@ -260,7 +261,7 @@ void floodWith(QApplication& app, const char* what, const QString& expressions, 
     TurnWatch watch;
     watch.Start();
     const auto start = Clock::now();
-    std::thread worker([count, line, &queue = overlay.Queue(), target = overlay.Handle()] {
+    std::thread worker([count, line, &queue = overlayRoom.Queue(), target = overlayRoom.Handle()] {
         for (int i = 0; i < count; ++i)
             queue.Push(target, {OverlayCommand::Kind::Line, line});
         queue.WaitUntilEmpty();
@@ -287,13 +288,15 @@ void floodCosts(QApplication& app)
 
 void typingInto(const char* what, const QString& list, bool regex, int keys)
 {
-    CBubbleDlg overlay;
+    CRoomModel overlayRoom;
+    CBubbleDlg overlay(overlayRoom);
     overlay.show();
     AppSettings settings;
     settings.rules.blockedKeywords = list;
     settings.rules.keywordsAreRegex = regex;
-    overlay.SetLineRules(settings.rules, settings.look);
-    waitForRules(overlay);
+    overlayRoom.SetRules(settings.rules);
+    overlay.SetLineLook(settings.look);
+    waitForRules(overlayRoom);
     // A full overlay, as in a busy room: a rule change judges its lines again.
     std::vector<BarrageMessage> lines;
     for (int i = 0; i < 500; ++i) {
@@ -303,21 +306,22 @@ void typingInto(const char* what, const QString& list, bool regex, int keys)
         line.SetText(WideToAnsi(kShortLine.toStdU16String()) + std::to_string(i));
         lines.push_back(std::move(line));
     }
-    overlay.AddBarrageMessages(std::move(lines));
+    overlayRoom.AddLines(std::move(lines));
     QCoreApplication::processEvents();
 
     const auto open = Clock::now();
     double longestPreview = 0;
     CSettingsDlg box(settings, CBubbleDlg::DesignSize(), [&](const AppSettings& shown) {
         const auto start = Clock::now();
-        overlay.SetLineRules(shown.rules, shown.look);
+        overlayRoom.SetRules(shown.rules);
+        overlay.SetLineLook(shown.look);
         longestPreview = std::max(longestPreview, msSince(start));
     });
     // As the main window wires them: the page shows the problems of the rules in force.
     double longestProblems = 0;
-    QObject::connect(&overlay, &CBubbleDlg::lineRulesChanged, &box, [&] {
+    QObject::connect(&overlayRoom, &CRoomModel::rulesChanged, &box, [&] {
         const auto start = Clock::now();
-        box.Lists().ShowRuleProblems(overlay.Filter().Problems());
+        box.Lists().ShowRuleProblems(overlayRoom.Filter().Problems());
         longestProblems = std::max(longestProblems, msSince(start));
     });
     box.show();
@@ -341,7 +345,7 @@ void typingInto(const char* what, const QString& list, bool regex, int keys)
     watch.Start();
     const auto pause = Clock::now();
     QTest::qWait(300);  // the preview
-    while (overlay.LineRulesPending() && msSince(pause) < 60000)
+    while (overlayRoom.RulesPending() && msSince(pause) < 60000)
         QTest::qWait(10);
     const double ready = msSince(pause);
     QTest::qWait(200);
@@ -353,11 +357,11 @@ void typingInto(const char* what, const QString& list, bool regex, int keys)
     overlay.RefreshAllMessages();
     const double refreshMs = msSince(start);
     start = Clock::now();
-    box.Lists().ShowRuleProblems(overlay.Filter().Problems());
+    box.Lists().ShowRuleProblems(overlayRoom.Filter().Problems());
     const double problemsMs = msSince(start);
     std::printf("  the pause: reading the box %.1f ms, the overlay taking the rules %.1f ms, laying out the overlay's "
                 "%zu lines again %.1f ms, the problems %.1f ms (%.1f ms as they came)\n",
-                settingsMs, longestPreview, overlay.Messages().size(), refreshMs, problemsMs, longestProblems);
+                settingsMs, longestPreview, overlayRoom.Lines().size(), refreshMs, problemsMs, longestProblems);
     static_cast<void>(shown);
     std::printf("typing %d keys into %-34s: longest UI turn %5.1f ms (CPU %5.1f ms) while typing, %5.1f ms (CPU %5.1f "
                 "ms) in the pause after; rules in force %.0f ms after the last key (opening the box %.0f ms)\n",

@@ -45,11 +45,8 @@ QRect TextRect(const QRect& overlay)
 
 }  // namespace
 
-CBubbleDlg::CBubbleDlg()
-    : QWidget(nullptr, kOverlayWindowFlags), m_richEdit(this), m_statusStrip(this), m_ctrlDlg(this),
-      m_clock([] { return std::time(nullptr); }), m_filter(std::make_shared<const CLineFilter>()),
-      m_hWnd(RegisterWindow(*this)),
-      m_compiler([this](CompiledFilter compiled) { OnLineRulesCompiled(std::move(compiled)); })
+CBubbleDlg::CBubbleDlg(CRoomModel& room)
+    : QWidget(nullptr, kOverlayWindowFlags), m_room(room), m_richEdit(this), m_statusStrip(this), m_ctrlDlg(this)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Zandrel overlay"));
@@ -95,18 +92,25 @@ CBubbleDlg::CBubbleDlg()
 
     m_topmostTimer.setInterval(kTopmostIntervalMs);
     connect(&m_topmostTimer, &QTimer::timeout, this, [this] { OnTimer(); });
-    m_drainTimer.setSingleShot(true);
-    connect(&m_drainTimer, &QTimer::timeout, this, [this] { DrainQueue(); });
     m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, [this] { OnFrame(); });
     connect(&m_ctrlDlg, &CBubbleCtrlDlg::lockToggled, this, &CBubbleDlg::SetClickThrough);
+    // What the room does, as it does it: direct calls on the UI thread, so that the drain's budget
+    // counts the layout too and show, hide and raise keep their place among the lines.
+    connect(&m_room, &CRoomModel::drainStarting, this, &CBubbleDlg::OnDrain);
+    connect(&m_room, &CRoomModel::linesStored, this, &CBubbleDlg::OnLinesStored);
+    connect(&m_room, &CRoomModel::storeReplaced, this, &CBubbleDlg::RefreshAllMessages);
+    connect(&m_room, &CRoomModel::cleared, this, [this] { m_richEdit.ClearText(); });
+    connect(&m_room, &CRoomModel::showRequested, this, [this] { show(); });
+    connect(&m_room, &CRoomModel::hideRequested, this, [this] { hide(); });
+    connect(&m_room, &CRoomModel::raiseRequested, this, &CBubbleDlg::RaiseWithHandle);
 
     winId();  // the native window exists from now on, hidden, so its input flags can change live
     PlaceAtScreenEdge();
     WatchScreens();
 }
 
-CBubbleDlg::~CBubbleDlg() { UnregisterWindow(m_hWnd); }
+CBubbleDlg::~CBubbleDlg() = default;
 
 QSize CBubbleDlg::DesignSize() { return DialogSize(178, 273); }
 
@@ -170,60 +174,22 @@ void CBubbleDlg::PlaceHandle()
                           CBubbleCtrlDlg::kSize, CBubbleCtrlDlg::kSize);
 }
 
-LRESULT CBubbleDlg::OnWindowMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/)
+void CBubbleDlg::OnDrain()
 {
-    ZANDREL_ASSERT_UI_THREAD();
-    if (message != WM_BARRAGE_DRAIN)
-        return 0;
-    ScheduleDrain();
-    return 1;
-}
-
-void CBubbleDlg::ScheduleDrain()
-{
-    // The next turn of the event loop: whatever input waits is handled first.
-    if (!m_drainTimer.isActive())
-        m_drainTimer.start(0);
-}
-
-void CBubbleDlg::DrainQueue()
-{
-    if (m_bWaitForFirstRules)
-        return;  // the compiled rules drain when they come
     // The view repaints at most once per display frame: a drain that comes sooner than a frame
     // after the last paint holds painting back until the frame is due, and the lines of every drain
     // up to then appear together.
-    if (!m_frameTimer.isActive()) {
-        if (m_sinceFrame.isValid() && m_sinceFrame.elapsed() < kFrameMs) {
-            // The whole overlay, not the view alone: its background is translucent, so a paint of
-            // the view's area paints the overlay beneath it first, and a view held back on its own
-            // would leave that area empty on the screen until the frame.
-            setUpdatesEnabled(false);
-            m_frameTimer.start(static_cast<int>(kFrameMs - m_sinceFrame.elapsed()));
-        } else {
-            m_sinceFrame.start();  // this drain paints now
-        }
+    if (m_frameTimer.isActive())
+        return;
+    if (m_sinceFrame.isValid() && m_sinceFrame.elapsed() < kFrameMs) {
+        // The whole overlay, not the view alone: its background is translucent, so a paint of the
+        // view's area paints the overlay beneath it first, and a view held back on its own would
+        // leave that area empty on the screen until the frame.
+        setUpdatesEnabled(false);
+        m_frameTimer.start(static_cast<int>(kFrameMs - m_sinceFrame.elapsed()));
+    } else {
+        m_sinceFrame.start();  // this drain paints now
     }
-    // Within a budget of half a frame, so that input and painting keep their share of the thread;
-    // the rest waits for the next turn, and the worker waits once the queue is full. Each chunk is
-    // as long as the time left allows at what the last one cost per command, from one command to
-    // kDrainChunk: the streamer's expressions can make lines dear, up to their bound each.
-    constexpr qint64 kBudgetNs = kDrainBudgetMs * 1'000'000;
-    QElapsedTimer budget;
-    budget.start();
-    bool more = true;
-    while (more && budget.nsecsElapsed() < kBudgetNs) {
-        const qint64 start = budget.nsecsElapsed();
-        const qint64 affordable = (kBudgetNs - start) / std::max<qint64>(m_nsPerCommand, 1);
-        std::vector<OverlayCommand> commands =
-            m_queue.Take(static_cast<std::size_t>(std::clamp<qint64>(affordable, 1, kDrainChunk)), more);
-        const auto taken = static_cast<qint64>(commands.size());
-        ApplyCommands(std::move(commands));
-        if (taken > 0)
-            m_nsPerCommand = (budget.nsecsElapsed() - start) / taken;
-    }
-    if (more)
-        ScheduleDrain();
 }
 
 void CBubbleDlg::OnFrame()
@@ -233,35 +199,6 @@ void CBubbleDlg::OnFrame()
     // Now, not at the next turn of the event loop: the next drain may come first and hold painting
     // back again.
     repaint();
-}
-
-void CBubbleDlg::ApplyCommands(std::vector<OverlayCommand> commands)
-{
-    ZANDREL_ASSERT_UI_THREAD();
-    // Lines in a row are shown as one batch; the other commands keep their place among them.
-    std::vector<BarrageMessage> lines;
-    for (OverlayCommand& command : commands) {
-        if (command.kind == OverlayCommand::Kind::Line) {
-            lines.push_back(std::move(command.line));
-            continue;
-        }
-        AddBarrageMessages(std::move(lines));
-        lines.clear();
-        switch (command.kind) {
-        case OverlayCommand::Kind::Show:
-            show();
-            break;
-        case OverlayCommand::Kind::Hide:
-            hide();
-            break;
-        case OverlayCommand::Kind::Raise:
-            RaiseWithHandle();
-            break;
-        case OverlayCommand::Kind::Line:
-            break;
-        }
-    }
-    AddBarrageMessages(std::move(lines));
 }
 
 bool CBubbleDlg::IsClickThrough() const

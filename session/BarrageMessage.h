@@ -8,8 +8,8 @@ namespace zandrel {
 // What a line is: someone's chat, a gift, or the session's own news (the join, a reconnect).
 enum class LineKind { Chat, Gift, Own };
 
-// One line for the overlay, as the session reads it. The byte strings are in the program's code page
-// (GB18030, a superset of GBK). The overlay converts a line once when it stores it, with the time it
+// One line of the room, as the session reads it. The byte strings are in the program's code page
+// (GB18030, a superset of GBK). The room converts a line once when it stores it, with the time it
 // was stored (ShownLine); m_strTime stays empty on the way there.
 struct BarrageMessage {
     std::string m_strCmd;

@@ -62,7 +62,7 @@ protected:
     std::vector<QString> Shown()
     {
         std::vector<QString> shown;
-        for (const ShownLine& line : m_dialog->Overlay().Messages())
+        for (const ShownLine& line : m_dialog->Room().Lines())
             shown.push_back(QString::fromStdU16String(line.name) + QStringLiteral(": ") +
                             QString::fromStdU16String(line.text));
         return shown;
@@ -108,7 +108,7 @@ TEST_F(Evening, ANewRoomIsMarkedInTheOverlayOrClearsIt)
     const QString joinLine = Shown().front();  // a room's first line: the session's own
     QTest::mouseClick(&m_dialog->DisconnectButton(), Qt::LeftButton);
     Join(124);
-    const QString separator = CBubbleDlg::SeparatorText(124);
+    const QString separator = CRoomModel::SeparatorText(124);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Holds(QStringLiteral(": ") + separator); }, 5000));
     const std::vector<QString> shown = Shown();
     const auto at = std::find(shown.begin(), shown.end(), QStringLiteral(": ") + separator);
@@ -120,7 +120,7 @@ TEST_F(Evening, ANewRoomIsMarkedInTheOverlayOrClearsIt)
     m_dialog->OnDisconnect();
     Join(125);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Holds(QStringLiteral(": ") + separator); }, 5000));
-    EXPECT_FALSE(Holds(QStringLiteral(": ") + CBubbleDlg::SeparatorText(125)));
+    EXPECT_FALSE(Holds(QStringLiteral(": ") + CRoomModel::SeparatorText(125)));
     EXPECT_EQ(Shown().front(), joinLine);
 }
 

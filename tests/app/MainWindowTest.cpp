@@ -152,7 +152,7 @@ TEST_F(MainWindow, ConnectingJoinsTheTypedRoomAndDisablesTheControls)
     EXPECT_NE(say.m_strResponse, "0");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (const ShownLine& line : m_dialog->Overlay().Messages())
+            for (const ShownLine& line : m_dialog->Room().Lines())
                 if (line.text == u"marker-123")
                     return true;
             return false;
@@ -327,7 +327,7 @@ TEST_F(MainWindow, TheStatusLineFollowsTheSessionAndDisconnectEndsIt)
     const std::u16string welcome = u"欢迎来到 124 号直播间";  // the demo's first line in a room
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            const auto& lines = m_dialog->Overlay().Messages();
+            const auto& lines = m_dialog->Room().Lines();
             return std::any_of(lines.begin(), lines.end(), [&](const ShownLine& line) { return line.text == welcome; });
         },
         5000));

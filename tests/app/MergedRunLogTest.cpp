@@ -211,7 +211,7 @@ TEST_F(MergedFlood, TheLogHoldsEachRunOnceAndEveryRepeatOnceTheSessionStops)
         // A flood, however slowly a busy machine lets it in: runs of more than a few repeats.
         const auto countedNow = [&] {
             long long counted = 0;
-            for (const ShownLine& line : m_dialog->Overlay().Messages())
+            for (const ShownLine& line : m_dialog->Room().Lines())
                 if (line.name == u"观众甲" && line.text == u"666")
                     counted += line.count;
             return counted;
@@ -220,7 +220,7 @@ TEST_F(MergedFlood, TheLogHoldsEachRunOnceAndEveryRepeatOnceTheSessionStops)
         if (c.close) {
             // The overlay takes what the session had queued before the program ends.
             m_dialog->close();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return m_dialog->Overlay().Queue().Size() == 0; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_dialog->Room().Queue().Size() == 0; }, 10000));
         } else {
             QTest::mouseClick(&m_dialog->DisconnectButton(), Qt::LeftButton);
         }

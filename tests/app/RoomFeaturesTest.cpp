@@ -83,7 +83,7 @@ protected:
     }
     bool Shows(const std::u16string& name)
     {
-        const auto& lines = m_dialog->Overlay().Messages();
+        const auto& lines = m_dialog->Room().Lines();
         return std::any_of(lines.begin(), lines.end(), [&](const ShownLine& line) { return line.name == name; });
     }
     std::u16string Wide(const std::string& utf8) { return QString::fromStdString(utf8).toStdU16String(); }
@@ -103,8 +103,8 @@ TEST_F(RoomTools, ABlockedViewerIsNeitherShownNorLoggedButCountedAndTheRulesSurv
         box.Log().Enabled().setChecked(true);
         box.PreviewNow();
         // In force before the box closes, once compiled.
-        ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
-        EXPECT_EQ(m_dialog->Overlay().Filter().Judge(LineKind::Chat, QString::fromStdString(blocked), {}, u"hi"),
+        ASSERT_TRUE(test::LineRulesReady(m_dialog->Room()));
+        EXPECT_EQ(m_dialog->Room().Filter().Judge(LineKind::Chat, QString::fromStdString(blocked), {}, u"hi"),
                   LineVerdict::Block);
     });
     Join(QStringLiteral("900"));
@@ -134,15 +134,48 @@ TEST_F(RoomTools, ABlockedViewerIsNeitherShownNorLoggedButCountedAndTheRulesSurv
         at = next;
     }
     EXPECT_NE(log.find("\t" + demo::ScriptedGift().name + "\t[礼物] ", at), std::string::npos);
+    // The emoticon as the server sent it: the placeholder is the overlay's.
+    EXPECT_NE(log.find("\t" + demo::ScriptedLines()[4].name + "\t" + demo::ScriptedLines()[4].text + "\n"),
+              std::string::npos)
+        << log;
 
     m_dialog->close();
     m_dialog.reset();
     Open();
-    ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
+    ASSERT_TRUE(test::LineRulesReady(m_dialog->Room()));
     EXPECT_EQ(m_dialog->Settings().rules.blockedSenders, QString::fromStdString(blocked));
     EXPECT_TRUE(m_dialog->Settings().chatLog);
-    EXPECT_EQ(m_dialog->Overlay().Filter().Judge(LineKind::Chat, QString::fromStdString(blocked), {}, u"hi"),
+    EXPECT_EQ(m_dialog->Room().Filter().Judge(LineKind::Chat, QString::fromStdString(blocked), {}, u"hi"),
               LineVerdict::Block);
+}
+
+// The log is the room's record: a 100 KiB message is one line of it, whole, however the overlay
+// cuts it for display.
+TEST_F(RoomTools, TheLogHoldsTheWholeTextOfABigMessageOnOneLine)
+{
+    Open();
+    EditSettings([&](CSettingsDlg& box) { box.Log().Enabled().setChecked(true); });
+    Join(QStringLiteral("906"));
+    const auto& lines = m_dialog->Room().Lines();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(lines.begin(), lines.end(),
+                               [](const ShownLine& line) { return line.text == u"after whole"; });
+        },
+        10000));
+    m_dialog->Features().ChatLog()->Flush();
+    const QDir logs(CZandrelDlg::ChatLogFolder());
+    const QStringList files = logs.entryList({QStringLiteral("room-906-*.txt")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const std::string log = readFile(logs.filePath(files[0]));
+    const demo::ChatLine big = demo::BigLine(100 * 1024);
+    ASSERT_GT(QString::fromStdString(big.text).size(), 10 * 1023);  // far beyond the overlay's cut
+    const std::string logged = "\t" + big.name + "\t" + big.text + "\n";
+    const std::size_t at = log.find(logged);
+    ASSERT_NE(at, std::string::npos) << log.size() << " bytes in the log";
+    ASSERT_GE(at, 8u);
+    EXPECT_TRUE(at == 8 || log[at - 9] == '\n');  // a line of its own: its time, then the message
+    EXPECT_EQ(log.find("\u2026"), std::string::npos);
 }
 
 TEST_F(RoomTools, ALogFolderThatCannotBeWrittenIsToldOnceAndTheChatGoesOn)
@@ -189,8 +222,8 @@ TEST_F(RoomTools, ListsThatCannotBeUsedAreShownInTheBoxAndChangeNothingElse)
         box.PreviewNow();
     });
     // The good entry works; the bad one is left out.
-    ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
-    const CLineFilter& filter = m_dialog->Overlay().Filter();
+    ASSERT_TRUE(test::LineRulesReady(m_dialog->Room()));
+    const CLineFilter& filter = m_dialog->Room().Filter();
     EXPECT_EQ(filter.Judge(LineKind::Chat, u"x", {}, u"ok then"), LineVerdict::Block);
     EXPECT_EQ(filter.Judge(LineKind::Chat, u"x", {}, u"(unclosed"), LineVerdict::Show);
     EXPECT_EQ(filter.Judge(LineKind::Chat, u"张三", {}, u"hi"), LineVerdict::Block);
@@ -206,17 +239,17 @@ TEST_F(RoomTools, AnExpressionTheRoomKeepsExceedingIsNamedInTheBox)
         lists.Regex().setChecked(true);
         lists.Edit(CListsPage::List::BlockedKeywords).setPlainText(QStringLiteral("spam\n(a|aa)+$"));
         box.PreviewNow();
-        ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
+        ASSERT_TRUE(test::LineRulesReady(m_dialog->Room()));
         EXPECT_FALSE(lists.Problems().isVisibleTo(&lists));
         const std::string flood = std::string(1000, 'a') + "!";
         for (int i = 0; i < CKeywordList::kStrikes; ++i)
-            m_dialog->Overlay().AddBarrageMessage(test::ChatLine("viewer", flood.c_str()));
+            m_dialog->Room().AddLine(test::ChatLine("viewer", flood.c_str()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return lists.Problems().isVisibleTo(&lists); }, 10000));
         EXPECT_EQ(lists.Problems().text(),
                   QStringLiteral("屏蔽关键词 第 2 行“(a|aa)+$”无法使用：") + CKeywordList::TurnedOffReason());
-        EXPECT_EQ(m_dialog->Overlay().Messages().size(), static_cast<std::size_t>(CKeywordList::kStrikes));
-        m_dialog->Overlay().AddBarrageMessage(test::ChatLine("viewer", "buy SPAM"));
-        EXPECT_EQ(m_dialog->Overlay().Messages().size(), static_cast<std::size_t>(CKeywordList::kStrikes));
+        EXPECT_EQ(m_dialog->Room().Lines().size(), static_cast<std::size_t>(CKeywordList::kStrikes));
+        m_dialog->Room().AddLine(test::ChatLine("viewer", "buy SPAM"));
+        EXPECT_EQ(m_dialog->Room().Lines().size(), static_cast<std::size_t>(CKeywordList::kStrikes));
     });
 }
 
@@ -232,8 +265,8 @@ TEST_F(RoomTools, AHundredThousandWordListPastedIntoTheBoxBlocks)
         QPlainTextEdit& edit = box.Lists().Edit(CListsPage::List::BlockedKeywords);
         edit.setPlainText(list);
         box.PreviewNow();
-        ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
-        const CLineFilter& filter = m_dialog->Overlay().Filter();
+        ASSERT_TRUE(test::LineRulesReady(m_dialog->Room()));
+        const CLineFilter& filter = m_dialog->Room().Filter();
         EXPECT_TRUE(filter.Problems().empty());
         EXPECT_FALSE(box.Lists().Problems().isVisibleTo(&box.Lists()));
         EXPECT_EQ(filter.Judge(LineKind::Chat, u"x", {}, u"看推广词99998号"), LineVerdict::Block);
@@ -241,8 +274,8 @@ TEST_F(RoomTools, AHundredThousandWordListPastedIntoTheBoxBlocks)
         // Saved small: writing a megabyte into the settings file is another matter.
         edit.setPlainText(QStringLiteral("推广词99998号"));
     });
-    ASSERT_TRUE(test::LineRulesReady(m_dialog->Overlay()));
-    EXPECT_EQ(m_dialog->Overlay().Filter().Judge(LineKind::Chat, u"x", {}, u"看推广词99998号"), LineVerdict::Block);
+    ASSERT_TRUE(test::LineRulesReady(m_dialog->Room()));
+    EXPECT_EQ(m_dialog->Room().Filter().Judge(LineKind::Chat, u"x", {}, u"看推广词99998号"), LineVerdict::Block);
 }
 
 // An engine on the speech thread that records what it is asked to say and says it at once.

@@ -144,15 +144,16 @@ TEST(Bidi, TheTimeAndTheCountReadInOrderBesideAnyNameOrText)
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CBubbleDlg overlay;
-        overlay.SetClock([] { return at103207(); });
+        CRoomModel overlayRoom;
+        CBubbleDlg overlay(overlayRoom);
+        overlayRoom.SetClock([] { return at103207(); });
         LineRuleSettings merging;
         merging.mergeRepeats = true;
-        ASSERT_TRUE(test::ApplyLineRules(overlay, merging));
+        ASSERT_TRUE(test::ApplyLineRules(overlayRoom, merging));
         for (int i = 0; i < 3; ++i)
-            overlay.AddBarrageMessage(ChatLine(c.name.c_str(), c.text.c_str()));
-        ASSERT_EQ(overlay.Messages().size(), 1u);
-        overlay.ApplyCommands({{OverlayCommand::Kind::Show, {}}});
+            overlayRoom.AddLine(ChatLine(c.name.c_str(), c.text.c_str()));
+        ASSERT_EQ(overlayRoom.Lines().size(), 1u);
+        overlayRoom.ApplyCommands({{OverlayCommand::Kind::Show, {}}});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
 
         const QTextBlock title = overlay.RichEdit().document()->begin();
@@ -175,13 +176,14 @@ TEST(Bidi, TheTimeAndTheCountReadInOrderBesideAnyNameOrText)
 TEST(Bidi, DirectionControlsAroundAPalindromeChangeNoPixel)
 {
     const auto render = [](const std::string& name, const std::string& text) {
-        CBubbleDlg overlay;
-        overlay.SetClock([] { return at103207(); });
+        CRoomModel overlayRoom;
+        CBubbleDlg overlay(overlayRoom);
+        overlayRoom.SetClock([] { return at103207(); });
         LineRuleSettings merging;
         merging.mergeRepeats = true;
-        EXPECT_TRUE(test::ApplyLineRules(overlay, merging));
+        EXPECT_TRUE(test::ApplyLineRules(overlayRoom, merging));
         for (int i = 0; i < 3; ++i)
-            overlay.AddBarrageMessage(ChatLine(name.c_str(), text.c_str()));
+            overlayRoom.AddLine(ChatLine(name.c_str(), text.c_str()));
         QImage image(overlay.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         overlay.render(&image, {}, {}, QWidget::DrawChildren);

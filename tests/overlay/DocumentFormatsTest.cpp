@@ -95,19 +95,21 @@ TEST(DocumentFormats, LinesOfEveryKindStopAddingFormats)
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CBubbleDlg overlay;
+        CRoomModel overlayRoom;
+        CBubbleDlg overlay(overlayRoom);
         std::time_t now = 1'000'000;
-        overlay.SetClock([&] { return now; });
-        ASSERT_TRUE(test::ApplyLineRules(overlay, c.rules, c.look));
+        overlayRoom.SetClock([&] { return now; });
+        overlay.SetLineLook(c.look);
+        ASSERT_TRUE(test::ApplyLineRules(overlayRoom, c.rules));
         for (int i = 0; i < 50; ++i)
-            overlay.AddBarrageMessage(c.line(i));
+            overlayRoom.AddLine(c.line(i));
         const int warm = formatsOf(*overlay.RichEdit().document());
         for (int i = 50; i < 1550; ++i) {
-            overlay.AddBarrageMessage(c.line(i));
+            overlayRoom.AddLine(c.line(i));
             now += i % 7 == 0;
         }
         EXPECT_EQ(formatsOf(*overlay.RichEdit().document()), warm);
-        ASSERT_FALSE(overlay.Messages().empty());
+        ASSERT_FALSE(overlayRoom.Lines().empty());
     }
 }
 

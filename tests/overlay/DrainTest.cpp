@@ -46,12 +46,13 @@ class Drain : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_overlay.ApplyCommands({{OverlayCommand::Kind::Show, {}}});
+        m_room.ApplyCommands({{OverlayCommand::Kind::Show, {}}});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_overlay));
     }
     bool ViewEndsWith(const QString& text) { return m_overlay.RichEdit().toPlainText().endsWith(text); }
 
-    CBubbleDlg m_overlay;
+    CRoomModel m_room;
+    CBubbleDlg m_overlay{m_room};
 };
 
 // More than one drain's budget and chunk, from a worker as the session sends: every line reaches
@@ -59,15 +60,15 @@ protected:
 TEST_F(Drain, TwoThousandLinesFromAWorkerAllReachTheView)
 {
     constexpr int kLines = 2048;
-    std::thread worker([&queue = m_overlay.Queue(), target = m_overlay.Handle()] {
+    std::thread worker([&queue = m_room.Queue(), target = m_room.Handle()] {
         for (int i = 0; i < kLines; ++i)
             ASSERT_TRUE(queue.Push(target, {OverlayCommand::Kind::Line, numbered(i)}));
     });
     worker.join();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return m_overlay.Queue().Size() == 0 && ViewEndsWith(QStringLiteral("\n2047")); }, 20000))
-        << m_overlay.Queue().Size() << " commands still wait";
-    const auto& stored = m_overlay.Messages();
+        QTest::qWaitFor([&] { return m_room.Queue().Size() == 0 && ViewEndsWith(QStringLiteral("\n2047")); }, 20000))
+        << m_room.Queue().Size() << " commands still wait";
+    const auto& stored = m_room.Lines();
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.back().text, u"2047");
     // The store keeps the newest lines, in order, without a gap.
@@ -81,8 +82,8 @@ TEST_F(Drain, TwoThousandLinesFromAWorkerAllReachTheView)
 TEST_F(Drain, ADrainWithinAFrameIsPaintedWhenTheFrameIsDue)
 {
     PaintCounter counter(*m_overlay.RichEdit().viewport());
-    auto& queue = m_overlay.Queue();
-    const HWND target = m_overlay.Handle();
+    auto& queue = m_room.Queue();
+    const HWND target = m_room.Handle();
     // Spins the event loop until the view ends with `text`, without sleeping in between.
     const auto drainUntil = [&](const QString& text) {
         QElapsedTimer spin;

@@ -14,6 +14,7 @@
 #include "base/TextCodec.h"
 #include "overlay/BubbleDlg.h"
 #include "support/ChatLines.h"
+#include "support/CompileHold.h"
 #include "support/LineRulesReady.h"
 #include "support/TestServices.h"
 
@@ -21,41 +22,8 @@ namespace zandrel {
 namespace {
 
 using test::ChatLine;
+using test::CompileHold;
 using namespace std::chrono_literals;
-
-// Holds the compile of the given number on the compile thread, once built, until released.
-class CompileHold {
-public:
-    CompileHold(CBubbleDlg& overlay, std::uint64_t number)
-    {
-        overlay.RulesCompiler().SetTestHook([this, number](std::uint64_t built, CLineFilterCompiler::Stage stage) {
-            if (built != number || stage != CLineFilterCompiler::Stage::Built)
-                return;
-            std::unique_lock lock(m_mutex);
-            m_held = true;
-            m_changed.notify_all();
-            m_changed.wait_for(lock, 30s, [this] { return m_released; });
-        });
-    }
-    bool WaitHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 10s, [this] { return m_held; });
-    }
-    void Release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-    ~CompileHold() { Release(); }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_held = false;
-    bool m_released = false;
-};
 
 // The streamer's rules on the overlay's line path: what the view shows, in which colours, and who
 // hears of which line.
@@ -63,14 +31,16 @@ class LineRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_overlay.SetClock([this] { return m_now; });
-        m_overlay.SetLineListener([this](const std::vector<PassedLine>& lines) {
+        m_room.SetClock([this] { return m_now; });
+        m_room.SetPassOn(CRoomModel::PassOn::ShownText);
+        QObject::connect(&m_room, &CRoomModel::linesPassed, [this](const std::vector<PassedLine>& lines) {
             m_passed.insert(m_passed.end(), lines.begin(), lines.end());
         });
     }
     void Rules(const LineRuleSettings& rules, const LineLook& look = {})
     {
-        ASSERT_TRUE(test::ApplyLineRules(m_overlay, rules, look));
+        m_overlay.SetLineLook(look);
+        ASSERT_TRUE(test::ApplyLineRules(m_room, rules));
     }
     // The view's paragraphs without their time stamps: "name", "text", "name", "text", ...
     std::vector<QString> Paragraphs()
@@ -87,7 +57,8 @@ protected:
     }
 
     std::time_t m_now = 1'000'000;
-    CBubbleDlg m_overlay;
+    CRoomModel m_room;
+    CBubbleDlg m_overlay{m_room};
     std::vector<PassedLine> m_passed;
 };
 
@@ -96,9 +67,9 @@ TEST_F(LineRules, ABlockedSendersLinesAreNeitherShownNorPassedOnButCounted)
     LineRuleSettings rules;
     rules.blockedSenders = "bob\n4242";
     Rules(rules);
-    QSignalSpy blocked(&m_overlay, &CBubbleDlg::linesBlocked);
-    m_overlay.AddBarrageMessages({ChatLine("ann", "one"), ChatLine("bob", "two"),
-                                  ChatLine("eve", "three", LineKind::Chat, "4242"), ChatLine("ann", "four")});
+    QSignalSpy blocked(&m_room, &CRoomModel::linesBlocked);
+    m_room.AddLines({ChatLine("ann", "one"), ChatLine("bob", "two"), ChatLine("eve", "three", LineKind::Chat, "4242"),
+                     ChatLine("ann", "four")});
     EXPECT_EQ(Paragraphs(), (std::vector<QString>{"ann", "one", "ann", "four"}));
     ASSERT_EQ(blocked.size(), 1);
     EXPECT_EQ(blocked[0][0].toInt(), 2);
@@ -112,8 +83,8 @@ TEST_F(LineRules, OnlyGiftsAndHighlightsHidesChatButPassesItOnAsHidden)
     rules.onlyGiftsAndHighlights = true;
     rules.highlightedKeywords = "主播";
     Rules(rules);
-    m_overlay.AddBarrageMessages({ChatLine("系统信息", "成功连接直播室", LineKind::Own), ChatLine("a", "hi"),
-                                  ChatLine("b", "主播好"), ChatLine("c", "送给主播10个仙豆", LineKind::Gift)});
+    m_room.AddLines({ChatLine("系统信息", "成功连接直播室", LineKind::Own), ChatLine("a", "hi"),
+                     ChatLine("b", "主播好"), ChatLine("c", "送给主播10个仙豆", LineKind::Gift)});
     EXPECT_EQ(Paragraphs(),
               (std::vector<QString>{"系统信息", "成功连接直播室", "b", "主播好", "c", "送给主播10个仙豆"}));
     ASSERT_EQ(m_passed.size(), 4u);
@@ -128,15 +99,14 @@ TEST_F(LineRules, TurningOnOnlyGiftsAndHighlightsTakesAwayTheChatAlreadyShown)
     LineRuleSettings rules;
     rules.highlightedKeywords = "主播";
     Rules(rules);
-    m_overlay.AddBarrageMessages({ChatLine("系统信息", "成功连接直播室", LineKind::Own), ChatLine("a", "hi"),
-                                  ChatLine("b", "主播好"), ChatLine("c", "送给主播10个仙豆", LineKind::Gift),
-                                  ChatLine("d", "bye")});
-    ASSERT_EQ(m_overlay.Messages().size(), 5u);
+    m_room.AddLines({ChatLine("系统信息", "成功连接直播室", LineKind::Own), ChatLine("a", "hi"),
+                     ChatLine("b", "主播好"), ChatLine("c", "送给主播10个仙豆", LineKind::Gift), ChatLine("d", "bye")});
+    ASSERT_EQ(m_room.Lines().size(), 5u);
     rules.onlyGiftsAndHighlights = true;
     Rules(rules);
     EXPECT_EQ(Paragraphs(),
               (std::vector<QString>{"系统信息", "成功连接直播室", "b", "主播好", "c", "送给主播10个仙豆"}));
-    EXPECT_EQ(m_overlay.Messages().size(), 3u);
+    EXPECT_EQ(m_room.Lines().size(), 3u);
 }
 
 struct LookCase {
@@ -170,8 +140,8 @@ TEST_F(LineRules, ColoursOfEachKindOfLine)
         look.giftColour = kGift;
         look.highlightColour = kHighlight;
         Rules(rules, look);
-        m_overlay.ClearLines();
-        m_overlay.AddBarrageMessage(ChatLine("hl", "text", c.kind));
+        m_room.Clear();
+        m_room.AddLine(ChatLine("hl", "text", c.kind));
         EXPECT_EQ(FormatOf(0).foreground().color(), c.title);
         EXPECT_EQ(FormatOf(1).foreground().color(), c.text);
         EXPECT_EQ(FormatOf(1).font().bold(), c.bold);
@@ -183,18 +153,18 @@ TEST_F(LineRules, RepeatsMergeIntoTheirLineWithACountThatGrowsInPlace)
     LineRuleSettings rules;
     rules.mergeRepeats = true;
     Rules(rules);
-    m_overlay.AddBarrageMessages({ChatLine("a", "666"), ChatLine("b", "other"), ChatLine("a", "666")});
+    m_room.AddLines({ChatLine("a", "666"), ChatLine("b", "other"), ChatLine("a", "666")});
     m_now += 5;
-    m_overlay.AddBarrageMessages({ChatLine("c", "first\nsecond"), ChatLine("a", "666")});
-    m_overlay.AddBarrageMessage(ChatLine("c", "first\nsecond"));
+    m_room.AddLines({ChatLine("c", "first\nsecond"), ChatLine("a", "666")});
+    m_room.AddLine(ChatLine("c", "first\nsecond"));
     EXPECT_EQ(Paragraphs(), (std::vector<QString>{"a", "666 ×3", "b", "other", "c", "first\u2028second ×2"}));
-    ASSERT_EQ(m_overlay.Messages().size(), 3u);
-    EXPECT_EQ(m_overlay.Messages()[0].count, 3);
+    ASSERT_EQ(m_room.Lines().size(), 3u);
+    EXPECT_EQ(m_room.Lines()[0].count, 3);
     // Another sender's identical text is another line; so is a repeat once the window has passed.
-    m_overlay.AddBarrageMessage(ChatLine("b", "666"));
+    m_room.AddLine(ChatLine("b", "666"));
     m_now += 5;
-    m_overlay.AddBarrageMessage(ChatLine("a", "666"));
-    EXPECT_EQ(m_overlay.Messages().size(), 5u);
+    m_room.AddLine(ChatLine("a", "666"));
+    EXPECT_EQ(m_room.Lines().size(), 5u);
     EXPECT_EQ(Paragraphs().back(), "666");
     // What the view shows in place is what a rebuild shows.
     const QString inPlace = m_overlay.RichEdit().toPlainText();
@@ -237,9 +207,9 @@ TEST_F(LineRules, OnlyTheSameKindSenderAndTextMerge)
     Rules(rules);
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        m_overlay.ClearLines();
+        m_room.Clear();
         for (const BarrageMessage& line : c.lines)
-            m_overlay.AddBarrageMessage(line);
+            m_room.AddLine(line);
         EXPECT_EQ(Paragraphs(), c.shown);
     }
 }
@@ -255,19 +225,19 @@ TEST_F(LineRules, ARepeatAfterATrimGrowsTheRightLine)
     batch.push_back(ChatLine("a", "rep"));
     for (int i = 0; i < 30; ++i)
         batch.push_back(ChatLine("n", ("x" + std::to_string(i)).c_str()));
-    m_overlay.AddBarrageMessages(std::move(batch));
-    ASSERT_LT(m_overlay.Messages().size(), 100u);  // trimmed
-    m_overlay.AddBarrageMessage(ChatLine("a", "rep"));
+    m_room.AddLines(std::move(batch));
+    ASSERT_LT(m_room.Lines().size(), 100u);  // trimmed
+    m_room.AddLine(ChatLine("a", "rep"));
     const std::vector<QString> paragraphs = Paragraphs();
     const auto rep = std::find(paragraphs.begin(), paragraphs.end(), QStringLiteral("rep ×2"));
     ASSERT_NE(rep, paragraphs.end());
     EXPECT_EQ(*(rep - 1), "a");
-    EXPECT_EQ(paragraphs.size(), 2 * m_overlay.Messages().size());
+    EXPECT_EQ(paragraphs.size(), 2 * m_room.Lines().size());
 }
 
 TEST_F(LineRules, NewRulesApplyAtOnceToTheShownLines)
 {
-    m_overlay.AddBarrageMessages({ChatLine("ann", "one"), ChatLine("bob", "two"), ChatLine("eve", "three")});
+    m_room.AddLines({ChatLine("ann", "one"), ChatLine("bob", "two"), ChatLine("eve", "three")});
     LineRuleSettings rules;
     rules.blockedSenders = "bob";
     rules.highlightedSenders = "eve";
@@ -288,85 +258,21 @@ TEST_F(LineRules, TheRulesBeforeJudgeUntilTheNewOnesAreInForce)
     LineRuleSettings before;
     before.blockedSenders = "bob";
     Rules(before);  // compile 1
-    m_overlay.AddBarrageMessage(ChatLine("eve", "early"));
-    CompileHold hold(m_overlay, 2);
+    m_room.AddLine(ChatLine("eve", "early"));
+    CompileHold hold(m_room, 2);
     LineRuleSettings after;
     after.blockedSenders = "eve";
-    m_overlay.SetLineRules(after, {});
+    m_room.SetRules(after);
     ASSERT_TRUE(hold.WaitHeld());
     QCoreApplication::processEvents();
-    m_overlay.AddBarrageMessages({ChatLine("bob", "one"), ChatLine("eve", "two"), ChatLine("ann", "three")});
-    EXPECT_TRUE(m_overlay.LineRulesPending());
+    m_room.AddLines({ChatLine("bob", "one"), ChatLine("eve", "two"), ChatLine("ann", "three")});
+    EXPECT_TRUE(m_room.RulesPending());
     EXPECT_EQ(Paragraphs(), (std::vector<QString>{"eve", "early", "eve", "two", "ann", "three"}));
     hold.Release();
-    ASSERT_TRUE(test::LineRulesReady(m_overlay));
+    ASSERT_TRUE(test::LineRulesReady(m_room));
     EXPECT_EQ(Paragraphs(), (std::vector<QString>{"ann", "three"}));
-    m_overlay.AddBarrageMessages({ChatLine("bob", "four"), ChatLine("eve", "five")});
+    m_room.AddLines({ChatLine("bob", "four"), ChatLine("eve", "five")});
     EXPECT_EQ(Paragraphs(), (std::vector<QString>{"ann", "three", "bob", "four"}));
-}
-
-// Before the first rules set are in force, the session's lines wait in the queue: none is shown
-// that they would block.
-TEST_F(LineRules, TheQueueWaitsForTheFirstRules)
-{
-    CompileHold hold(m_overlay, 1);
-    LineRuleSettings rules;
-    rules.blockedSenders = "bob";
-    m_overlay.SetLineRules(rules, {});
-    ASSERT_TRUE(hold.WaitHeld());
-    for (const char* name : {"bob", "ann"})
-        ASSERT_TRUE(m_overlay.Queue().Push(m_overlay.Handle(), {OverlayCommand::Kind::Line, ChatLine(name, "hi")}));
-    for (int i = 0; i < 50; ++i)
-        QCoreApplication::processEvents();  // the drain comes, and waits
-    EXPECT_EQ(m_overlay.Queue().Size(), 2u);
-    EXPECT_TRUE(m_overlay.Messages().empty());
-    hold.Release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_overlay.Queue().Size() == 0 && !m_overlay.Messages().empty(); }, 10000));
-    EXPECT_EQ(Paragraphs(), (std::vector<QString>{"ann", "hi"}));
-}
-
-// An expression that the room's lines keep making exceed its bound is told once, with the lines
-// that did it (whether the overlay judged them or the compile did), and stays off when the lists
-// are compiled again in the same run.
-TEST_F(LineRules, AnExpressionThatKeepsExceedingIsToldOnceAndStaysOff)
-{
-    std::vector<RuleProblem> told;
-    QObject::connect(&m_overlay, &CBubbleDlg::expressionTurnedOff,
-                     [&](const RuleProblem& problem) { told.push_back(problem); });
-    int changes = 0;
-    QObject::connect(&m_overlay, &CBubbleDlg::lineRulesChanged, [&] { ++changes; });
-    LineRuleSettings rules;
-    rules.keywordsAreRegex = true;
-    rules.blockedKeywords = "spam\n(a|aa)+$";
-    Rules(rules);
-    const std::string flood = std::string(1000, 'a') + "!";
-    for (int i = 1; i <= CKeywordList::kStrikes + 2; ++i) {
-        const int changesBefore = changes;
-        m_overlay.AddBarrageMessage(ChatLine("viewer", flood.c_str()));
-        EXPECT_EQ(told.size(), i < CKeywordList::kStrikes ? 0u : 1u) << "line " << i;
-        EXPECT_EQ(changes - changesBefore, i == CKeywordList::kStrikes ? 1 : 0) << "line " << i;
-    }
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].list, CLineFilter::kBlockedKeywordsName);
-    EXPECT_EQ(told[0].line, 2);
-    EXPECT_EQ(told[0].entry, "(a|aa)+$");
-    EXPECT_EQ(told[0].reason, CKeywordList::TurnedOffReason());
-    EXPECT_EQ(m_overlay.Messages().size(), static_cast<std::size_t>(CKeywordList::kStrikes + 2));
-
-    // Another list changes: compiled again, the expression starts off and is not told again.
-    rules.highlightedSenders = "ann";
-    Rules(rules);
-    EXPECT_EQ(told.size(), 1u);
-    EXPECT_EQ(m_overlay.Filter().TurnedOffCount(), 1);
-    EXPECT_EQ(m_overlay.Filter().Problems().size(), 1u);
-
-    // A new expression that the stored lines make exceed as the compile judges them.
-    rules.highlightedKeywords = "(a+)+$";
-    Rules(rules);
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[1].list, CLineFilter::kHighlightedKeywordsName);
-    EXPECT_EQ(told[1].entry, "(a+)+$");
-    EXPECT_EQ(m_overlay.Messages().size(), static_cast<std::size_t>(CKeywordList::kStrikes + 2));
 }
 
 }  // namespace

@@ -26,11 +26,12 @@ class Overlay : public ::testing::Test {
 protected:
     void Show()
     {
-        m_overlay.ApplyCommands({{OverlayCommand::Kind::Show, {}}});
+        m_room.ApplyCommands({{OverlayCommand::Kind::Show, {}}});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_overlay));
     }
 
-    CBubbleDlg m_overlay;
+    CRoomModel m_room;
+    CBubbleDlg m_overlay{m_room};
 };
 
 TEST_F(Overlay, CreatedHiddenAtTheRightEdgeWithTheHandleOnItsCorner)
@@ -89,7 +90,7 @@ TEST_F(Overlay, TheBackgroundIsTranslucentAndTheTextSolid)
     BarrageMessage line;
     line.SetName("name");
     line.SetText(std::string(40, 'W'));
-    m_overlay.AddBarrageMessage(line);
+    m_room.AddLine(line);
     const auto render = [&] {
         QImage image(m_overlay.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -139,7 +140,7 @@ TEST_F(Overlay, ShowingShowsTheHandleAndKeepsOnTopHidingStopsBoth)
     Show();
     EXPECT_TRUE(m_overlay.CtrlDlg().isVisible());
     EXPECT_TRUE(m_overlay.IsKeptOnTop());
-    m_overlay.ApplyCommands({{OverlayCommand::Kind::Hide, {}}});
+    m_room.ApplyCommands({{OverlayCommand::Kind::Hide, {}}});
     EXPECT_FALSE(m_overlay.isVisible());
     EXPECT_FALSE(m_overlay.CtrlDlg().isVisible());
     EXPECT_FALSE(m_overlay.IsKeptOnTop());
@@ -264,14 +265,14 @@ TEST_F(Overlay, OnlyWholeRowsShowAtTheTop)
     for (const int pointSize : {9, 10, 13, 17}) {
         for (const int height : {300, 333, 444, 517}) {
             SCOPED_TRACE(testing::Message() << pointSize << " pt, " << height << " px");
-            m_overlay.ClearLines();
+            m_room.Clear();
             m_overlay.SetLook(pointSize, m_overlay.Opacity(), QSize(267, height));
             for (int i = 0; i < 40; ++i) {
                 SCOPED_TRACE(testing::Message() << "after line " << i);
                 BarrageMessage line;
                 line.SetName("viewer" + std::to_string(i));
                 line.SetText(std::string(5 + (i * 7) % 60, 'w'));
-                m_overlay.AddBarrageMessage(line);
+                m_room.AddLine(line);
                 QCoreApplication::processEvents();  // the view scrolls to its end once the line is laid out
                 CUiRichEdit& view = m_overlay.RichEdit();
                 const QRect top = view.cursorRect(view.cursorForPosition(QPoint(4, 1)));
@@ -292,7 +293,7 @@ TEST_F(Overlay, TheHandleLocksTheRealOverlay)
     CBubbleCtrlDlg& handle = m_overlay.CtrlDlg();
     QTest::mouseClick(&handle, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(m_overlay.IsClickThrough());
-    m_overlay.ApplyCommands({{OverlayCommand::Kind::Hide, {}}});
+    m_room.ApplyCommands({{OverlayCommand::Kind::Hide, {}}});
     Show();
     EXPECT_TRUE(m_overlay.IsClickThrough());  // the lock survives hiding and showing
     QTest::mouseClick(&handle, Qt::LeftButton, {}, QPoint(10, 10));

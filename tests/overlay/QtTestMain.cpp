@@ -10,8 +10,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/QtMessageDispatcher.h"
 #include "base/WindowMessage.h"
+#include "room/QtMessageDispatcher.h"
 
 int main(int argc, char** argv)
 {

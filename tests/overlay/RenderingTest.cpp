@@ -9,7 +9,7 @@
 
 #include "base/TextCodec.h"
 #include "overlay/BubbleDlg.h"
-#include "overlay/ImgTags.h"
+#include "room/ImgTags.h"
 
 namespace zandrel {
 namespace {
@@ -42,17 +42,18 @@ protected:
     void SetUp() override
     {
         m_now = at140509();
-        m_overlay.SetClock([this] { return m_now; });
+        m_room.SetClock([this] { return m_now; });
     }
     QString ViewText() { return m_overlay.RichEdit().toPlainText(); }
 
     std::time_t m_now;
-    CBubbleDlg m_overlay;
+    CRoomModel m_room;
+    CBubbleDlg m_overlay{m_room};
 };
 
 TEST_F(Rendering, ATitleRunAndAMessageRunInTheirColours)
 {
-    m_overlay.AddBarrageMessage(line("Ann", "hello"));
+    m_room.AddLine(line("Ann", "hello"));
     EXPECT_EQ(ViewText(), QStringLiteral("Ann 14:05:09\nhello"));
     const QTextDocument& doc = *m_overlay.RichEdit().document();
     const QTextBlock title = doc.begin();
@@ -66,26 +67,26 @@ TEST_F(Rendering, ATitleRunAndAMessageRunInTheirColours)
     EXPECT_EQ(messageFormat.fontPointSize(), 10);
     EXPECT_FALSE(titleFormat.font().bold());
 
-    ASSERT_EQ(m_overlay.Messages().size(), 1u);
-    EXPECT_EQ(m_overlay.Messages()[0].time, u"14:05:09\n");
+    ASSERT_EQ(m_room.Lines().size(), 1u);
+    EXPECT_EQ(m_room.Lines()[0].time, u"14:05:09\n");
 }
 
 TEST_F(Rendering, LinesAreSeparatedAndConvertedFromTheCodePage)
 {
-    m_overlay.AddBarrageMessage(line("Ann", "hello"));
-    m_overlay.AddBarrageMessage(line("\xD5\xC5\xC8\xFD", "<img src=1 />hi %s %n"));  // 张三
-    m_overlay.AddBarrageMessage(line("", "no name"));
+    m_room.AddLine(line("Ann", "hello"));
+    m_room.AddLine(line("\xD5\xC5\xC8\xFD", "<img src=1 />hi %s %n"));  // 张三
+    m_room.AddLine(line("", "no name"));
     EXPECT_EQ(ViewText(), QStringLiteral("Ann 14:05:09\nhello\n张三 14:05:09\n[表情]hi %s %n\n 14:05:09\nno name"));
-    EXPECT_EQ(m_overlay.Messages()[1].name, u"张三");  // stored converted
-    EXPECT_EQ(m_overlay.Messages()[1].text, AnsiToWide(std::string(kEmoticonPlaceholder) + "hi %s %n"));
+    EXPECT_EQ(m_room.Lines()[1].name, u"张三");  // stored converted
+    EXPECT_EQ(m_room.Lines()[1].text, AnsiToWide(std::string(kEmoticonPlaceholder) + "hi %s %n"));
 }
 
 TEST_F(Rendering, AnEmptyTextIsNeitherShownNorStored)
 {
-    m_overlay.AddBarrageMessage(line("Ann", ""));
-    EXPECT_TRUE(m_overlay.Messages().empty());
+    m_room.AddLine(line("Ann", ""));
+    EXPECT_TRUE(m_room.Lines().empty());
     EXPECT_TRUE(m_overlay.RichEdit().document()->isEmpty());
-    m_overlay.AddBarrageMessage(line("Ann", "<img/>"));
+    m_room.AddLine(line("Ann", "<img/>"));
     EXPECT_EQ(ViewText(), QStringLiteral("Ann 14:05:09\n[表情]"));
 }
 
@@ -118,10 +119,10 @@ TEST_F(Rendering, LongNamesAndTextsAreCutWithAnEllipsis)
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.label);
         m_overlay.RichEdit().ClearText();
-        m_overlay.AddBarrageMessage(line(WideToAnsi(c.name), WideToAnsi(c.text)));
+        m_room.AddLine(line(WideToAnsi(c.name), WideToAnsi(c.text)));
         EXPECT_EQ(ViewText(), QString::fromStdU16String(c.shownName + u" 14:05:09\n" + c.shownText));
-        EXPECT_EQ(m_overlay.Messages().back().text, c.shownText);  // stored as shown
-        EXPECT_EQ(m_overlay.Messages().back().name, c.shownName);
+        EXPECT_EQ(m_room.Lines().back().text, c.shownText);  // stored as shown
+        EXPECT_EQ(m_room.Lines().back().name, c.shownName);
     }
 }
 
@@ -134,21 +135,23 @@ TEST_F(Rendering, ABatchEndsAsTheSameLinesOneByOne)
         std::vector<BarrageMessage> lines;
         for (std::size_t i = 0; i < count; ++i)
             lines.push_back(line("u" + std::to_string(i), i % 7 == 3 ? "" : "text " + std::to_string(i)));
-        CBubbleDlg oneByOne;
-        oneByOne.SetClock([this] { return m_now; });
+        CRoomModel oneByOneRoom;
+        CBubbleDlg oneByOne(oneByOneRoom);
+        oneByOneRoom.SetClock([this] { return m_now; });
         for (const BarrageMessage& rec : lines)
-            oneByOne.AddBarrageMessage(rec);
-        CBubbleDlg batched;
-        batched.SetClock([this] { return m_now; });
-        batched.AddBarrageMessages(lines);
-        EXPECT_EQ(batched.Messages(), oneByOne.Messages());
+            oneByOneRoom.AddLine(rec);
+        CRoomModel batchedRoom;
+        CBubbleDlg batched(batchedRoom);
+        batchedRoom.SetClock([this] { return m_now; });
+        batchedRoom.AddLines(lines);
+        EXPECT_EQ(batchedRoom.Lines(), oneByOneRoom.Lines());
         EXPECT_EQ(batched.RichEdit().toPlainText(), oneByOne.RichEdit().toPlainText());
     }
 }
 
 TEST_F(Rendering, LinksInNamesAndTextsAreLinkRuns)
 {
-    m_overlay.AddBarrageMessage(line("http://n", "see http://a.b/c now"));
+    m_room.AddLine(line("http://n", "see http://a.b/c now"));
     int links = 0;
     for (QTextBlock block = m_overlay.RichEdit().document()->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
@@ -160,14 +163,14 @@ TEST_F(Rendering, LinksInNamesAndTextsAreLinkRuns)
 TEST_F(Rendering, Line502TrimsTheStoreTo41AndRebuildsTheView)
 {
     for (int i = 1; i <= 501; ++i) {
-        m_overlay.AddBarrageMessage(line("u" + std::to_string(i), "line " + std::to_string(i)));
+        m_room.AddLine(line("u" + std::to_string(i), "line " + std::to_string(i)));
         ++m_now;  // each line gets its own second
     }
-    ASSERT_EQ(m_overlay.Messages().size(), 501u);
+    ASSERT_EQ(m_room.Lines().size(), 501u);
     EXPECT_EQ(m_overlay.RichEdit().document()->blockCount(), 2 * 501);
 
-    m_overlay.AddBarrageMessage(line("u502", "line 502"));
-    const auto& store = m_overlay.Messages();
+    m_room.AddLine(line("u502", "line 502"));
+    const auto& store = m_room.Lines();
     ASSERT_EQ(store.size(), 42u);
     EXPECT_EQ(store.front().text, u"line 461");
     EXPECT_EQ(store.back().text, u"line 502");

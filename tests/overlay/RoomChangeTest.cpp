@@ -23,7 +23,7 @@ class RoomChange : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_overlay.SetClock([this] { return m_now; });
+        m_room.SetClock([this] { return m_now; });
     }
     // The view's paragraphs, time stamps left out: "name", "text", ... for a line, the separator's
     // text and "" for a separator.
@@ -37,10 +37,11 @@ protected:
         }
         return paragraphs;
     }
-    void Join(const char* text = "加入成功") { m_overlay.AddBarrageMessage(ChatLine("系统消息", text, LineKind::Own)); }
+    void Join(const char* text = "加入成功") { m_room.AddLine(ChatLine("系统消息", text, LineKind::Own)); }
 
     std::time_t m_now = 1'000'000;
-    CBubbleDlg m_overlay;
+    CRoomModel m_room;
+    CBubbleDlg m_overlay{m_room};
 };
 
 struct RoomChangeCase {
@@ -66,25 +67,25 @@ TEST_F(RoomChange, TheNewRoomsLinesFollowASeparatorOrAClearedOverlay)
     };
     for (const RoomChangeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        m_overlay.ClearLines();
+        m_room.Clear();
         if (c.linesBefore)
-            m_overlay.AddBarrageMessage(ChatLine("ann", "old"));
-        m_overlay.BeginRoom(c.room, c.clear);
+            m_room.AddLine(ChatLine("ann", "old"));
+        m_room.BeginRoom(c.room, c.clear);
         Join();
-        m_overlay.AddBarrageMessage(ChatLine("bob", "new"));
+        m_room.AddLine(ChatLine("bob", "new"));
         EXPECT_EQ(Paragraphs(), c.shown);
     }
 }
 
 TEST_F(RoomChange, WhatTheOldSessionQueuedComesBeforeTheSeparatorAndOnlyOneIsShown)
 {
-    m_overlay.AddBarrageMessage(ChatLine("ann", "old"));
+    m_room.AddLine(ChatLine("ann", "old"));
     // The old session's last line, still queued when the streamer changed rooms.
-    m_overlay.Queue().Push(m_overlay.Handle(), {OverlayCommand::Kind::Line, ChatLine("ann", "queued")});
-    m_overlay.BeginRoom(5, false);
-    EXPECT_EQ(m_overlay.Queue().Size(), 0u);
+    m_room.Queue().Push(m_room.Handle(), {OverlayCommand::Kind::Line, ChatLine("ann", "queued")});
+    m_room.BeginRoom(5, false);
+    EXPECT_EQ(m_room.Queue().Size(), 0u);
     // A room that refused the session shows nothing; the next room is the one that is marked.
-    m_overlay.BeginRoom(6, false);
+    m_room.BeginRoom(6, false);
     Join();
     Join("加入成功 again");  // a rejoin after an outage is no new room
     EXPECT_EQ(Paragraphs(), (std::vector<QString>{"ann", "old", "ann", "queued", "—— 直播室 6 ——", "", "系统消息",
@@ -93,8 +94,8 @@ TEST_F(RoomChange, WhatTheOldSessionQueuedComesBeforeTheSeparatorAndOnlyOneIsSho
 
 TEST_F(RoomChange, TheSeparatorTakesNoRowOfItsOwnBeyondItsTextAndTheNextLineIsPlain)
 {
-    m_overlay.AddBarrageMessage(ChatLine("ann", "old"));
-    m_overlay.BeginRoom(7, false);
+    m_room.AddLine(ChatLine("ann", "old"));
+    m_room.BeginRoom(7, false);
     Join();
     const QTextDocument& document = *m_overlay.RichEdit().document();
     const QTextBlock separator = document.findBlockByNumber(2);
@@ -110,15 +111,15 @@ TEST_F(RoomChange, TheSeparatorStaysThroughRebuildsAndMergedCountsStayOnTheirLin
 {
     LineRuleSettings rules;
     rules.mergeRepeats = true;
-    ASSERT_TRUE(test::ApplyLineRules(m_overlay, rules));
-    m_overlay.AddBarrageMessage(ChatLine("ann", "old"));
-    m_overlay.BeginRoom(8, false);
+    ASSERT_TRUE(test::ApplyLineRules(m_room, rules));
+    m_room.AddLine(ChatLine("ann", "old"));
+    m_room.BeginRoom(8, false);
     Join();
-    m_overlay.AddBarrageMessages({ChatLine("bob", "hi"), ChatLine("bob", "hi")});
+    m_room.AddLines({ChatLine("bob", "hi"), ChatLine("bob", "hi")});
     const std::vector<QString> shown{"ann", "old", "—— 直播室 8 ——", "", "系统消息", "加入成功", "bob", "hi ×2"};
     EXPECT_EQ(Paragraphs(), shown);
     rules.blockedKeywords = "nothing like it";  // new rules judge the stored lines again
-    ASSERT_TRUE(test::ApplyLineRules(m_overlay, rules));
+    ASSERT_TRUE(test::ApplyLineRules(m_room, rules));
     EXPECT_EQ(Paragraphs(), shown);
     m_overlay.SetLook(14, m_overlay.Opacity(), m_overlay.size());  // a new text size rebuilds the view
     EXPECT_EQ(Paragraphs(), shown);

@@ -25,7 +25,7 @@
 #include <QTest>
 
 #include "app/RoomFeatures.h"
-#include "overlay/BubbleDlg.h"
+#include "room/RoomModel.h"
 #include "support/ChatLines.h"
 #include "support/LineRulesReady.h"
 #include "support/TestServices.h"
@@ -119,15 +119,15 @@ TEST(RealSpeechEngine, AGiftIsHeardAndABlockedLineIsNot)
     CSinkRecording recording;
     ASSERT_NO_FATAL_FAILURE(recording.Start());
 
-    CBubbleDlg overlay;
+    CRoomModel room;
     CRoomFeatures features{QString()};
+    features.Follow(room);
     AppSettings settings;
     settings.speech.enabled = true;
     settings.speech.lines = SpeechSettings::Lines::All;
     settings.rules.blockedSenders = QStringLiteral("捣乱的人");
-    ASSERT_TRUE(test::ApplyLineRules(overlay, settings.rules, settings.look));
+    ASSERT_TRUE(test::ApplyLineRules(room, settings.rules));
     features.Apply(settings);
-    overlay.SetLineListener([&](const std::vector<PassedLine>& lines) { features.OnLines(lines); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return features.ReadAloud()->IsStarted(); }, 20000));
     ASSERT_TRUE(features.SpeechProblem().isEmpty()) << features.SpeechProblem().toStdString();
     // The settings page's list: espeak-ng's Mandarin first, by a name a Chinese streamer reads, and a
@@ -141,10 +141,10 @@ TEST(RealSpeechEngine, AGiftIsHeardAndABlockedLineIsNot)
     // The engine is up; a second of quiet, the blocked line, four seconds, the gift, five seconds.
     QTest::qWait(1000);
     const double blockedAt = recording.Now();
-    overlay.AddBarrageMessage(ChatLine("捣乱的人", "这句话不应该被读出来，因为这个人被屏蔽了", LineKind::Chat));
+    room.AddLine(ChatLine("捣乱的人", "这句话不应该被读出来，因为这个人被屏蔽了", LineKind::Chat));
     QTest::qWait(4000);
     const double giftAt = recording.Now();
-    overlay.AddBarrageMessage(ChatLine("土豪", "送给主播10个仙豆", LineKind::Gift));
+    room.AddLine(ChatLine("土豪", "送给主播10个仙豆", LineKind::Gift));
     QTest::qWait(5000);
 
     const std::vector<std::int16_t> samples = recording.Samples();

@@ -2,22 +2,22 @@
 
 #include <QTest>
 
-#include "overlay/BubbleDlg.h"
+#include "room/RoomModel.h"
 
 namespace zandrel::test {
 
-// The overlay compiles its rules off the UI thread: runs the event loop until the rules last set
-// are in force, for at most ten seconds.
-inline bool LineRulesReady(const CBubbleDlg& overlay)
+// The room compiles its rules off the UI thread: runs the event loop until the rules last set are
+// in force, for at most ten seconds.
+inline bool LineRulesReady(const CRoomModel& room)
 {
-    return QTest::qWaitFor([&] { return !overlay.LineRulesPending(); }, 10000);
+    return QTest::qWaitFor([&] { return !room.RulesPending(); }, 10000);
 }
 
-// Sets the overlay's rules and waits until they are in force.
-inline bool ApplyLineRules(CBubbleDlg& overlay, const LineRuleSettings& rules, const LineLook& look = {})
+// Sets the room's rules and waits until they are in force.
+inline bool ApplyLineRules(CRoomModel& room, const LineRuleSettings& rules)
 {
-    overlay.SetLineRules(rules, look);
-    return LineRulesReady(overlay);
+    room.SetRules(rules);
+    return LineRulesReady(room);
 }
 
 }  // namespace zandrel::test

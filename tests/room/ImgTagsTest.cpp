@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "overlay/ImgTags.h"
+#include "room/ImgTags.h"
 
 namespace zandrel {
 namespace {

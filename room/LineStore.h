@@ -11,7 +11,7 @@
 namespace zandrel {
 
 // One line as the overlay shows it, in UTF-16: converted from the program's code page once, when
-// the overlay stores it, so that showing it again (after a trim, a new font size) converts nothing.
+// the room stores it, so that showing it again (after a trim, a new font size) converts nothing.
 struct ShownLine {
     std::u16string name;  // cut for display
     std::u16string text;  // emoticon tags replaced, cut for display
@@ -26,7 +26,7 @@ struct ShownLine {
     friend bool operator==(const ShownLine&, const ShownLine&) = default;
 };
 
-// The overlay's lines, oldest first. A line that comes while more than kLimit are stored first trims
+// The room's lines that the overlay shows, oldest first. A line that comes while more than kLimit are stored first trims
 // the oldest kTrimCount, so the store holds at most kLimit + 1 and a view built from it stays short.
 // Each stored line has a serial number, one more than the line before it. UI thread only.
 class CLineStore {

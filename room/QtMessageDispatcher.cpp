@@ -1,4 +1,4 @@
-#include "app/QtMessageDispatcher.h"
+#include "room/QtMessageDispatcher.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "overlay/DisplayCut.h"
+#include "room/DisplayCut.h"
 
 #include <algorithm>
 

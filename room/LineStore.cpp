@@ -1,4 +1,4 @@
-#include "overlay/LineStore.h"
+#include "room/LineStore.h"
 
 namespace zandrel {
 

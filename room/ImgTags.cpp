@@ -1,4 +1,4 @@
-#include "overlay/ImgTags.h"
+#include "room/ImgTags.h"
 
 #include <string_view>
 
