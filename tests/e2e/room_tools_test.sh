@@ -78,7 +78,7 @@ echo "green rows: $green; the gift's line: $line_rows rows"
   fail "$green rows in green in the overlay, expected one line's ($line_rows): 观众19's, with 观众20 blocked"
 [ "$(count_colour "$work/room900.png" 255 0 255)" -gt 20 ] || fail "no gift in magenta in the overlay"
 
-# The settings box's page of lists, for the README.
+# The settings box's page of lists, for docs/using.md.
 if [ -n "${SCREENSHOT_DIR:-}" ]; then
   xdotool windowactivate --sync "$main"
   xdotool key ctrl+comma

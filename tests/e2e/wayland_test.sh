@@ -10,7 +10,7 @@
 #     darkened by the overlay's black, not hidden and not shown unchanged);
 #   - the game keeps the focus when the overlay appears, and when it disappears and comes back;
 #   - locked, a click on the overlay reaches the game below, where the desktop lets it (see
-#     README's table); the handle stands above the overlay;
+#     the table in docs/using.md); the handle stands above the overlay;
 #   - a failure box (a refused room) leaves the game the keyboard.
 #   wayland_test.sh <kwin|sway|mutter> <native|x11> <zandrel> <zandrel-demo> <click-target> <work-dir>
 # sway refuses to run as root: it and the desktop's programs run as ZANDREL_TEST_USER (default
@@ -212,7 +212,7 @@ drag() {  # from-x from-y to-x to-y
   DISPLAY=$xvfb xdotool mouseup 1
 }
 
-# Where a click on the locked overlay reaches the game: README's table, measured. Through Xwayland,
+# Where a click on the locked overlay reaches the game: the table in docs/using.md, measured. Through Xwayland,
 # the overlay's empty input region lets a click through to X11 windows below it where the
 # compositor asks Xwayland for the window under the pointer (Mutter), and to no window of another
 # client where it does not (sway); a native Wayland window below it gets none.
@@ -302,7 +302,7 @@ wait_for 5 overlay_at 693 218 267 444 || fail "the overlay did not follow the dr
 drag $((693 + 130)) $((218 + 300)) $((993 + 130)) $((178 + 300))
 wait_for 5 overlay_at 993 178 267 444 || fail "the overlay did not come back to 993,178 (see $work/screen.png)"
 # KWin takes the keyboard from the active window at a press on a layer surface, even one that asks
-# for none (README's table): there the streamer clicks the game again, as after arranging anything.
+# for none (the table in docs/using.md): there the streamer clicks the game again, as after arranging anything.
 if [ "$compositor" = kwin ]; then
   click_at 200 700
   wait_for 10 game_active || fail "the game did not get the focus back after the drag"
@@ -321,14 +321,14 @@ presses_before=$(presses "$work/game.log")
 click_at $((993 + 100)) $((178 + 330))
 if [ "$compositor-$game_platform" = sway-x11 ]; then
   # The click reaches the game, but after the drag Xwayland on sway puts it elsewhere (measured: at
-  # 1279,286) until the pointer has moved over the game; README's table.
+  # 1279,286) until the pointer has moved over the game; the table in docs/using.md.
   more_presses() { [ "$(presses "$work/game.log")" -gt "$presses_before" ]; }
   wait_for 5 more_presses || fail "a click on the locked overlay did not reach the game"
 elif [ "$expect_click_through" = yes ]; then
   wait_for 5 grep -q "^press 1093 508$" "$work/game.log" || fail "a click on the locked overlay did not reach the game"
 else
   sleep 1
-  ! grep -q "^press 1093 508$" "$work/game.log" || fail "a click on the locked overlay reached the game; README's table says it does not"
+  ! grep -q "^press 1093 508$" "$work/game.log" || fail "a click on the locked overlay reached the game; the table in docs/using.md says it does not"
 fi
 game_active || fail "the game lost the focus to the lock"
 
