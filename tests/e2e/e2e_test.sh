@@ -52,7 +52,8 @@ wait_for 20 lines_shown || fail "no title-blue and near-white text in the overla
 handle_colour_is 50,50,50 || fail "the handle is not the unlocked grey"
 if [ -n "${SCREENSHOT_DIR:-}" ]; then
   mkdir -p "$SCREENSHOT_DIR"
-  cp "$work/screen.png" "$SCREENSHOT_DIR/desktop.png"
+  # Its own name: the desktop test keeps desktop.png, the README's first picture.
+  cp "$work/screen.png" "$SCREENSHOT_DIR/bare-x-server.png"
 fi
 
 inside_x=$((993 + 130)) inside_y=$((178 + 300))
