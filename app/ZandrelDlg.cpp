@@ -410,10 +410,18 @@ void CZandrelDlg::StartLookup()
     if (m_series.Active())
         m_series.UnderWay();  // a start's retry: the status line says which
     const unsigned lookup = ++m_nLookup;
-    m_lookup.Start([this, lookup](const CChatServerLookupTask::Result& result) {
-        // Lookup thread: hand the result to the UI thread. A window that is gone by then drops it.
-        QMetaObject::invokeMethod(
-            this, [this, lookup, result] { OnLookupDone(lookup, result); }, Qt::QueuedConnection);
+    m_lookup.Start([outcome = m_lookupOutcome, window = m_hWnd, lookup](const CChatServerLookupTask::Result& result) {
+        // Lookup thread: the result waits with the window, which hears of it by a posted message,
+        // as of everything a worker thread tells it; a window that is gone by then drops it. An
+        // older lookup's late result never replaces a newer one's.
+        {
+            const std::lock_guard lock(outcome->mutex);
+            if (lookup < outcome->lookup)
+                return;
+            outcome->lookup = lookup;
+            outcome->result = result;
+        }
+        PostWindowMessage(window, WM_LOOKUP_DONE, lookup, 0);
     });
 }
 
@@ -714,6 +722,17 @@ LRESULT CZandrelDlg::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return OnBarrageFail(wParam, lParam);
     case WM_BARRAGE_STATUS:
         return OnBarrageStatus(wParam, lParam);
+    case WM_LOOKUP_DONE: {
+        CChatServerLookupTask::Result result;
+        {
+            const std::lock_guard lock(m_lookupOutcome->mutex);
+            if (m_lookupOutcome->lookup != wParam)
+                return 0;  // a newer lookup's result replaced it: that one's message follows
+            result = m_lookupOutcome->result;
+        }
+        OnLookupDone(static_cast<unsigned>(wParam), result);
+        return 1;
+    }
     default:
         return 0;
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <QColor>
 #include <QDialog>
@@ -216,6 +217,14 @@ private:
     CChatServerLookupTask m_lookup;
     bool m_bLookingUp = false;
     unsigned m_nLookup = 0;
+    // The latest lookup's result, left by the lookup thread for WM_LOOKUP_DONE. Shared with the
+    // lookup's callback, so that a window that goes first leaves it to the callback alone.
+    struct LookupOutcome {
+        std::mutex mutex;
+        unsigned lookup = 0;
+        CChatServerLookupTask::Result result;
+    };
+    std::shared_ptr<LookupOutcome> m_lookupOutcome = std::make_shared<LookupOutcome>();
     int m_nRoom = 0;  // the room of the connect command
     // The connect command came from a start that joins by itself: failures of the lookup and the
     // first connection are tried again, and the rest name the room.
