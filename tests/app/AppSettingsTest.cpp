@@ -366,11 +366,14 @@ TEST_F(SettingsFile, SomethingOtherThanAFileIsNeitherReadNorWritten)
             return std::pair{settings, notice};
         });
         if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            // Give a FIFO's open the writer it waits for, so that the thread can end.
-            const int writer = open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                close(writer);
-            FAIL() << "the load hangs";
+            ADD_FAILURE() << "the load hangs";
+            // Give each open of a FIFO the writer it waits for, until the thread ends.
+            do {
+                const int writer = open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    close(writer);
+            } while (loaded.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+            continue;
         }
         const auto [settings, notice] = loaded.get();
         EXPECT_EQ(settings, AppSettings());
