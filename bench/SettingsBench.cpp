@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -47,6 +48,12 @@ void writeJunk(const QString& path, qint64 bytes)
 void report(const char* what, const QString& path, const std::function<void()>& make)
 {
     make();
+    // QSettings keeps the files it read, and reads one again only once its time or size changed:
+    // the load reads the file as a start does.
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    file.close();
     const qint64 before = QFileInfo(path).size();
     QString notice;
     AppSettings settings;
