@@ -1,10 +1,17 @@
 #include "app/AppSettings.h"
 #include "app/RoomField.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
+#include <QFile>
+#include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include "base/SmallFile.h"
 
 namespace zandrel {
 namespace {
@@ -44,9 +51,9 @@ constexpr char kAutoConnect[] = "session/autoConnect";
 constexpr char kClearOnNewRoom[] = "overlay/clearOnNewRoom";
 constexpr char kStartInTray[] = "session/startInTray";
 
-void notice(const QSettings& store, const char* what)
+void notice(const QString& path, const char* what)
 {
-    std::fprintf(stderr, "zandrel: the settings in %s %s\n", qPrintable(store.fileName()), what);
+    std::fprintf(stderr, "zandrel: the settings in %s %s\n", qPrintable(path), what);
 }
 
 // The integer under `key` if it is one within [low, high]; otherwise nothing (and `bad` is set
@@ -64,9 +71,17 @@ std::optional<int> integer(const QSettings& store, const char* key, int low, int
     return value;
 }
 
+// 1 or 0, as the program writes a flag; true or false, as QSettings writes a bool.
 void flag(const QSettings& store, const char* key, bool& value, bool& bad)
 {
-    if (const auto number = integer(store, key, 0, 1, bad))
+    if (!store.contains(QLatin1String(key)))
+        return;
+    const QString read = store.value(QLatin1String(key)).toString();
+    if (read.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        value = true;
+    else if (read.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        value = false;
+    else if (const auto number = integer(store, key, 0, 1, bad))
         value = *number == 1;
 }
 
@@ -132,78 +147,22 @@ void loadSpeech(const QSettings& store, AppSettings& settings, bool& bad)
         settings.keepLogDays = *days;
 }
 
-}  // namespace
-
-int AppSettings::OpacityPercent() const { return static_cast<int>(std::lround(alpha * 100.0 / 255.0)); }
-
-void AppSettings::SetOpacityPercent(int percent) { alpha = static_cast<int>(std::lround(percent * 255.0 / 100.0)); }
-
-AppSettings LoadSettings(QSettings& store, QString* problem)
+// Every value the file keeps, under its key: the one place where the keys are written, so that the
+// keys a file may hold are these and no others.
+void eachValue(const AppSettings& settings, const std::function<void(const char*, const QVariant&)>& set)
 {
-    AppSettings settings;
-    if (problem)
-        problem->clear();
-    if (store.status() != QSettings::NoError) {
-        const bool damaged = store.status() == QSettings::FormatError;
-        notice(store, damaged ? "are damaged; using the defaults" : "cannot be read; using the defaults");
-        if (problem)
-            *problem = damaged ? kSettingsDamagedText : kSettingsUnreadableText;
-        return settings;
-    }
-    bool bad = false;
-    if (const auto size =
-            integer(store, kFontSize, AppSettings::kMinFontPointSize, AppSettings::kMaxFontPointSize, bad))
-        settings.fontPointSize = *size;
-    if (const auto alpha = integer(store, kOpacity, AppSettings::kMinAlpha, 255, bad))
-        settings.alpha = *alpha;
-    const auto width = integer(store, kWidth, AppSettings::kMinOverlayWidth, AppSettings::kMaxOverlayWidth, bad);
-    const auto height = integer(store, kHeight, AppSettings::kMinOverlayHeight, AppSettings::kMaxOverlayHeight, bad);
-    if (width && height)
-        settings.overlaySize = QSize(*width, *height);
-    const auto x = integer(store, kX, -100000, 100000, bad);
-    const auto y = integer(store, kY, -100000, 100000, bad);
-    if (x && y)
-        settings.overlayPosition = QPoint(*x, *y);
-    if (store.contains(QLatin1String(kHotkey))) {
-        const QString hotkey = store.value(QLatin1String(kHotkey)).toString();
-        if (hotkey.isEmpty() || hotkey.size() > 64)
-            bad = true;
-        else
-            settings.hotkey = hotkey;
-    }
-    const QString room = store.value(QLatin1String(kRoom)).toString();
-    if (IsRoomNumberText(room))
-        settings.lastRoom = room;
-    else if (!room.isEmpty())
-        bad = true;
-    loadRules(store, settings, bad);
-    loadSpeech(store, settings, bad);
-    flag(store, kAutoConnect, settings.autoConnect, bad);
-    flag(store, kClearOnNewRoom, settings.clearOnNewRoom, bad);
-    flag(store, kStartInTray, settings.startInTray, bad);
-    if (bad) {
-        notice(store, "hold values that make no sense; those are the defaults");
-        if (problem)
-            *problem = kSettingsBadValuesText;
-    }
-    return settings;
-}
-
-bool SaveSettings(QSettings& store, const AppSettings& settings)
-{
-    store.setValue(QLatin1String(kFontSize), settings.fontPointSize);
-    store.setValue(QLatin1String(kOpacity), settings.alpha);
+    set(kFontSize, settings.fontPointSize);
+    set(kOpacity, settings.alpha);
     if (settings.overlaySize) {
-        store.setValue(QLatin1String(kWidth), settings.overlaySize->width());
-        store.setValue(QLatin1String(kHeight), settings.overlaySize->height());
+        set(kWidth, settings.overlaySize->width());
+        set(kHeight, settings.overlaySize->height());
     }
     if (settings.overlayPosition) {
-        store.setValue(QLatin1String(kX), settings.overlayPosition->x());
-        store.setValue(QLatin1String(kY), settings.overlayPosition->y());
+        set(kX, settings.overlayPosition->x());
+        set(kY, settings.overlayPosition->y());
     }
-    store.setValue(QLatin1String(kHotkey), settings.hotkey);
-    store.setValue(QLatin1String(kRoom), settings.lastRoom);
-    const auto set = [&](const char* key, const QVariant& value) { store.setValue(QLatin1String(key), value); };
+    set(kHotkey, settings.hotkey);
+    set(kRoom, settings.lastRoom);
     set(kBlockedSenders, settings.rules.blockedSenders);
     set(kBlockedKeywords, settings.rules.blockedKeywords);
     set(kHighlightedSenders, settings.rules.highlightedSenders);
@@ -230,14 +189,190 @@ bool SaveSettings(QSettings& store, const AppSettings& settings)
     set(kAutoConnect, int(settings.autoConnect));
     set(kClearOnNewRoom, int(settings.clearOnNewRoom));
     set(kStartInTray, int(settings.startInTray));
+}
+
+// The keys of the settings: those a file of them may hold.
+const QSet<QString>& knownKeys()
+{
+    static const QSet<QString> keys = [] {
+        AppSettings all;
+        all.overlaySize = QSize();  // the size and the place are written when there are ones
+        all.overlayPosition = QPoint();
+        QSet<QString> known;
+        eachValue(all, [&](const char* key, const QVariant&) { known.insert(QLatin1String(key)); });
+        return known;
+    }();
+    return keys;
+}
+
+}  // namespace
+
+int AppSettings::OpacityPercent() const { return static_cast<int>(std::lround(alpha * 100.0 / 255.0)); }
+
+void AppSettings::SetOpacityPercent(int percent) { alpha = static_cast<int>(std::lround(percent * 255.0 / 100.0)); }
+
+AppSettings LoadSettings(QSettings& store, QString* problem)
+{
+    AppSettings settings;
+    if (problem)
+        problem->clear();
+    if (store.status() != QSettings::NoError) {
+        const bool damaged = store.status() == QSettings::FormatError;
+        notice(store.fileName(), damaged ? "are damaged; using the defaults" : "cannot be read; using the defaults");
+        if (problem)
+            *problem = damaged ? kSettingsDamagedText : kSettingsUnreadableText;
+        return settings;
+    }
+    bool bad = false;
+    if (const auto size =
+            integer(store, kFontSize, AppSettings::kMinFontPointSize, AppSettings::kMaxFontPointSize, bad))
+        settings.fontPointSize = *size;
+    if (const auto alpha = integer(store, kOpacity, AppSettings::kMinAlpha, 255, bad))
+        settings.alpha = *alpha;
+    const auto width = integer(store, kWidth, AppSettings::kMinOverlayWidth, AppSettings::kMaxOverlayWidth, bad);
+    const auto height = integer(store, kHeight, AppSettings::kMinOverlayHeight, AppSettings::kMaxOverlayHeight, bad);
+    if (width && height)
+        settings.overlaySize = QSize(*width, *height);
+    const auto x = integer(store, kX, -100000, 100000, bad);
+    const auto y = integer(store, kY, -100000, 100000, bad);
+    if (x && y)
+        settings.overlayPosition = QPoint(*x, *y);
+    if (store.contains(QLatin1String(kHotkey))) {
+        const QString hotkey = store.value(QLatin1String(kHotkey)).toString();
+        if (hotkey.isEmpty() || hotkey.size() > 64)
+            bad = true;
+        else
+            settings.hotkey = hotkey;
+    }
+    // As the room field keeps it: full-width digits become ASCII ones.
+    QString room = store.value(QLatin1String(kRoom)).toString();
+    int end = 0;
+    if (!room.isEmpty() && CRoomNumberValidator().validate(room, end) == QValidator::Acceptable)
+        settings.lastRoom = room;
+    else if (!room.isEmpty())
+        bad = true;
+    loadRules(store, settings, bad);
+    loadSpeech(store, settings, bad);
+    flag(store, kAutoConnect, settings.autoConnect, bad);
+    flag(store, kClearOnNewRoom, settings.clearOnNewRoom, bad);
+    flag(store, kStartInTray, settings.startInTray, bad);
+    if (bad)
+        notice(store.fileName(), "hold values that make no sense; those are the defaults");
+    // Keys of no setting: the rest of a file that is something else (random bytes read as keys),
+    // or of another program's. A file with nothing of the settings in it is no settings file.
+    const QStringList keys = store.allKeys();
+    const auto known = [](const QString& key) { return knownKeys().contains(key); };
+    if (!std::all_of(keys.begin(), keys.end(), known)) {
+        if (std::none_of(keys.begin(), keys.end(), known)) {
+            notice(store.fileName(), "are damaged (no setting in them); using the defaults");
+            if (problem)
+                *problem = kSettingsDamagedText;
+            return settings;
+        }
+        notice(store.fileName(), "hold keys of no setting; they are dropped");
+        bad = true;
+    }
+    if (bad && problem)
+        *problem = kSettingsBadValuesText;
+    return settings;
+}
+
+bool SaveSettings(QSettings& store, const AppSettings& settings)
+{
+    // Only the settings are written: keys of no setting (junk, or a file that is no settings file)
+    // are not carried from run to run.
+    store.clear();
+    eachValue(settings, [&](const char* key, const QVariant& value) { store.setValue(QLatin1String(key), value); });
     store.sync();
     // Only an access error is about the write: a format error is about the file as it was read,
     // and the store keeps telling it after writing the file whole.
     if (store.status() == QSettings::AccessError) {
-        notice(store, "cannot be written; they are not kept");
+        notice(store.fileName(), "cannot be written; they are not kept");
         return false;
     }
     return true;
+}
+
+QString SettingsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Zandrel/Zandrel.conf");
+}
+
+namespace {
+
+enum class FileCheck { Missing, Readable, NotAFile, Unreadable, NoSettingsFile };
+
+// What the file at `path` is, read within bounds, before QSettings reads it without any.
+FileCheck checkFile(const QString& path)
+{
+    const SmallFile file =
+        ReadSmallFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(kMaxSettingsFileSize));
+    switch (file.problem) {
+    case SmallFile::Problem::None:
+        return std::count(file.bytes.begin(), file.bytes.end(), '\n') > kMaxSettingsFileLines
+                   ? FileCheck::NoSettingsFile
+                   : FileCheck::Readable;
+    case SmallFile::Problem::Missing:
+        return FileCheck::Missing;
+    case SmallFile::Problem::NotAFile:
+        return FileCheck::NotAFile;
+    case SmallFile::Problem::TooLarge:
+        return FileCheck::NoSettingsFile;
+    case SmallFile::Problem::Unreadable:
+        break;
+    }
+    return FileCheck::Unreadable;
+}
+
+}  // namespace
+
+AppSettings LoadSettingsFile(const QString& path, QString* problem)
+{
+    if (problem)
+        problem->clear();
+    switch (checkFile(path)) {
+    case FileCheck::Missing:
+        return {};
+    case FileCheck::Readable:
+    case FileCheck::Unreadable:  // QSettings finds that out and tells it
+        break;
+    case FileCheck::NotAFile:
+        notice(path, "are no file (a FIFO, a device or a folder); using the defaults");
+        if (problem)
+            *problem = kSettingsUnreadableText;
+        return {};
+    case FileCheck::NoSettingsFile:
+        notice(path, "are damaged (far too long for settings); using the defaults");
+        if (problem)
+            *problem = kSettingsDamagedText;
+        return {};
+    }
+    QSettings store(path, QSettings::IniFormat);
+    return LoadSettings(store, problem);
+}
+
+bool SaveSettingsFile(const QString& path, const AppSettings& settings)
+{
+    switch (checkFile(path)) {
+    case FileCheck::Missing:
+    case FileCheck::Readable:
+    case FileCheck::Unreadable:
+        break;
+    case FileCheck::NotAFile:
+        // Its open could wait for ever (a FIFO), or the write go nowhere.
+        notice(path, "cannot be written (no file); they are not kept");
+        return false;
+    case FileCheck::NoSettingsFile:
+        // What it holds is no setting, and QSettings would read it all before writing over it.
+        if (!QFile::resize(path, 0)) {
+            notice(path, "cannot be written; they are not kept");
+            return false;
+        }
+        break;
+    }
+    QSettings store(path, QSettings::IniFormat);
+    return SaveSettings(store, settings);
 }
 
 }  // namespace zandrel

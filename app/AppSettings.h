@@ -62,12 +62,32 @@ struct AppSettings {
 };
 
 // The settings in `store`. A value that is missing, of the wrong kind or out of range gives its
-// default; a file that cannot be read gives all defaults. Problems are told on standard error, and
-// in `notice` (for the status line) when given; it is left empty when there are none.
+// default; a file that cannot be read, or that holds no setting at all, gives all defaults. Keys of
+// no setting are left out, and told as bad values are. Problems are told on standard error, and in
+// `notice` (for the status line) when given; it is left empty when there are none.
 AppSettings LoadSettings(QSettings& store, QString* notice = nullptr);
-// False (told on standard error) when they cannot be written; the program goes on without them.
-// A file that was damaged when it was read is written whole again: that is no failure.
+// The settings, and nothing else: keys of no setting in the store are dropped. False (told on
+// standard error) when they cannot be written; the program goes on without them. A file that was
+// damaged when it was read is written whole again: that is no failure.
 bool SaveSettings(QSettings& store, const AppSettings& settings);
+
+// Where the program keeps its settings: Zandrel/Zandrel.conf in the user's folder for settings
+// ($XDG_CONFIG_HOME, ~/.config by default), where QSettings keeps those of the organisation and
+// program "Zandrel".
+QString SettingsFilePath();
+// What a file of settings can hold: the four lists at their longest, each character as up to four
+// bytes (an escaped control character), and a mebibyte for the rest; a line a value or a section.
+// QSettings reads a file whole before anything can be asked of it, and a file of junk keys costs
+// it seconds per ten megabytes, to read and as much again to write back.
+inline constexpr qint64 kMaxSettingsFileSize = 4 * 4 * qint64(AppSettings::kMaxListLength) + (1 << 20);
+inline constexpr qint64 kMaxSettingsFileLines = 1000;
+// LoadSettings of the file at `path`, if it is a file that could hold settings. One beyond those
+// bounds is not read: all defaults, told as damaged. A FIFO, a device or a folder is not opened: all
+// defaults, told as unreadable. No file at all gives the defaults and no notice.
+AppSettings LoadSettingsFile(const QString& path, QString* notice = nullptr);
+// SaveSettings into the file at `path`. One beyond the bounds is emptied first, unread; nothing is
+// written to a FIFO, a device or a folder (false).
+bool SaveSettingsFile(const QString& path, const AppSettings& settings);
 
 inline const QString kSettingsDamagedText = QStringLiteral("设置文件已损坏，已改用默认设置");
 inline const QString kSettingsUnreadableText = QStringLiteral("设置文件无法读取，已改用默认设置");

@@ -1,10 +1,15 @@
 #include "app/ListFileText.h"
 
 #include <string_view>
+#include <system_error>
 
+#include <QFile>
+#include <QSet>
 #include <QStringDecoder>
 
+#include "base/SmallFile.h"
 #include "base/TextCodec.h"
+#include "linerules/RuleList.h"
 
 namespace zandrel {
 namespace {
@@ -132,6 +137,52 @@ QString EncodingName(ListFileText::Encoding encoding)
         return QStringLiteral("GB18030");
     }
     return {};
+}
+
+ListFileRead ReadListFile(const QString& path, qsizetype longest)
+{
+    using Problem = ListFileRead::Problem;
+    ListFileRead read;
+    SmallFile file = ReadSmallFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(kMaxListFileSize));
+    switch (file.problem) {
+    case SmallFile::Problem::None:
+        break;
+    case SmallFile::Problem::Missing:
+    case SmallFile::Problem::Unreadable:
+        read.problem = Problem::Unreadable;
+        read.error = QString::fromStdString(std::system_category().message(file.error));
+        return read;
+    case SmallFile::Problem::NotAFile:
+        read.problem = Problem::NotAFile;
+        return read;
+    case SmallFile::Problem::TooLarge:
+        read.problem = Problem::TooLarge;
+        return read;
+    }
+    ListFileText text = DecodeListFile(QByteArray::fromStdString(file.bytes));
+    file.bytes = {};
+    if (!text.encoding) {
+        read.problem = text.problem == ListFileText::Problem::NotText ? Problem::NotText : Problem::UnknownEncoding;
+        return read;
+    }
+    read.encoding = text.encoding;
+    // Repeats are dropped here, where they cost the UI thread nothing; what is left is what a list
+    // of them alone would hold, which must fit a list.
+    QSet<QString> seen;
+    qsizetype length = 0;
+    for (QString& entry : RuleEntries(text.text)) {
+        if (seen.contains(entry))
+            continue;
+        length += entry.size() + 1;
+        if (length > longest) {
+            read.problem = Problem::TooLong;
+            read.entries.clear();
+            return read;
+        }
+        seen.insert(entry);
+        read.entries.push_back(std::move(entry));
+    }
+    return read;
 }
 
 }  // namespace zandrel

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/ListFileText.h"
+#include "base/WindowMessage.h"
 #include "linerules/LineFilter.h"
 #include "linerules/RuleList.h"
 
@@ -26,7 +27,9 @@ const QString kListTitles[] = {
 }  // namespace
 
 CListsPage::CListsPage(const AppSettings& settings, QWidget* parent)
-    : QWidget(parent), m_highlightColour(QStringLiteral("高亮颜色"), settings.look.highlightColour)
+    : QWidget(parent), m_highlightColour(QStringLiteral("高亮颜色"), settings.look.highlightColour),
+      m_reader([](const QString& path) { return ReadListFile(path, AppSettings::kMaxListLength); },
+               [this](const ListFileRead& read) { EndImport(read); })
 {
     const LineRuleSettings& rules = settings.rules;
     const QString* texts[] = {&rules.blockedSenders, &rules.blockedKeywords, &rules.highlightedSenders,
@@ -131,43 +134,79 @@ void CListsPage::FailImport(const QString& path, const QString& reason)
     ShowProblems();
 }
 
-bool CListsPage::Import(List list, const QString& path, ImportMode mode)
+void CListsPage::Import(List list, const QString& path, ImportMode mode)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > AppSettings::kMaxListLength) {
-        FailImport(path, file.isOpen() ? QStringLiteral("文件太大") : file.errorString());
-        return false;
+    ZANDREL_ASSERT_UI_THREAD();
+    m_import = {list, path, mode};
+    m_importNote.setText(kReadingText.arg(QFileInfo(path).fileName()));
+    m_importNote.show();
+    m_reader.Read(path);
+}
+
+void CListsPage::EndImport(const ListFileRead& read)
+{
+    using Problem = ListFileRead::Problem;
+    const QString& path = m_import.path;
+    QString reason;
+    switch (read.problem) {
+    case Problem::None:
+        break;
+    case Problem::Unreadable:
+        reason = read.error;
+        break;
+    case Problem::NotAFile:
+        reason = kNotAFileReason;
+        break;
+    case Problem::TooLarge:
+        reason = kTooLargeReason;
+        break;
+    case Problem::NotText:
+        reason = kNotTextReason;
+        break;
+    case Problem::UnknownEncoding:
+        reason = kUnknownEncodingReason;
+        break;
+    case Problem::TooLong:
+        reason = kTooLongReason;
+        break;
+    case Problem::TimedOut:
+        reason = kTimedOutReason;
+        break;
     }
-    const ListFileText read = DecodeListFile(file.readAll());
-    if (!read.encoding) {
-        FailImport(path, read.problem == ListFileText::Problem::NotText ? kNotTextReason : kUnknownEncodingReason);
-        return false;
+    if (!read.encoding && reason.isEmpty())
+        reason = kUnknownEncodingReason;
+    if (!reason.isEmpty()) {
+        FailImport(path, reason);
+        emit imported(false);
+        return;
     }
     // Entries as the rules read them (a line each, trimmed); one the list holds is not added again.
-    QString text = mode == ImportMode::Add ? Edit(list).toPlainText() : QString();
+    QPlainTextEdit& edit = Edit(m_import.list);
+    QString text = m_import.mode == ImportMode::Add ? edit.toPlainText() : QString();
     const QStringList held = RuleEntries(text);
-    QSet<QString> entries(held.begin(), held.end());
+    const QSet<QString> entries(held.begin(), held.end());
     if (!text.isEmpty() && !text.endsWith(u'\n'))
         text += u'\n';
     int added = 0;
-    for (const QString& entry : RuleEntries(read.text)) {
+    for (const QString& entry : read.entries) {
         if (entries.contains(entry))
             continue;
-        entries.insert(entry);
         text += entry + u'\n';
         ++added;
     }
     if (text.size() > AppSettings::kMaxListLength) {
         FailImport(path, kTooLongReason);
-        return false;
+        emit imported(false);
+        return;
     }
     m_fileProblem.clear();
     const QString name = QFileInfo(path).fileName();
-    m_importNote.setText(mode == ImportMode::Add ? kAddedText.arg(EncodingName(*read.encoding), name).arg(added)
-                                                 : kReplacedText.arg(EncodingName(*read.encoding), name).arg(added));
+    const QString encoding = EncodingName(*read.encoding);
+    m_importNote.setText(m_import.mode == ImportMode::Add ? kAddedText.arg(encoding, name).arg(added)
+                                                          : kReplacedText.arg(encoding, name).arg(added));
     m_importNote.show();
-    Edit(list).setPlainText(text);  // shows the problems and tells of the change
-    return true;
+    edit.setPlainText(text);  // shows the problems and tells of the change
+    emit imported(true);
 }
 
 bool CListsPage::Export(List list, const QString& path)

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QMenu>
-#include <QSettings>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QToolTip>
@@ -60,13 +59,6 @@ void SetShowWithoutActivating(QWidget& window, bool on)
     window.winId();
     if (QWindow* handle = window.windowHandle())
         handle->setProperty("_q_showWithoutActivating", on);
-}
-
-// Where the settings are kept: the platform's usual place for this program's.
-QSettings OpenSettingsStore()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zandrel"),
-                     QStringLiteral("Zandrel"));
 }
 
 }  // namespace
@@ -162,8 +154,7 @@ void CZandrelDlg::OnInitDialog()
     m_editRoom.setFont(m_fontRoom);
 
     // What was remembered: the room last joined, and the overlay's look, place and hotkey.
-    QSettings store = OpenSettingsStore();
-    m_settings = LoadSettings(store, &m_settingsNotice);
+    m_settings = LoadSettingsFile(SettingsFilePath(), &m_settingsNotice);
     m_bPlaceholder = m_settings.lastRoom.isEmpty();
     m_editRoom.setText(m_bPlaceholder ? kPlaceholder : m_settings.lastRoom);
     UpdateRoomColour();
@@ -639,8 +630,7 @@ void CZandrelDlg::SetGlobalKeysOff(bool off)
 void CZandrelDlg::Save()
 {
     m_settings.overlayPosition = m_bubbleDlg.pos();
-    QSettings store = OpenSettingsStore();
-    const QString notice = SaveSettings(store, m_settings) ? QString() : kSettingsUnwritableText;
+    const QString notice = SaveSettingsFile(SettingsFilePath(), m_settings) ? QString() : kSettingsUnwritableText;
     if (notice != m_settingsNotice) {
         m_settingsNotice = notice;  // written: what the load found is mended
         SetStatus(m_statusLine);

@@ -1,11 +1,21 @@
-// What the program remembers: a round trip through the settings file, and what a damaged file
-// gives.
+// What the program remembers: a round trip through the settings file, and what a damaged file, a
+// file of junk, one far too long and something other than a file give.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
 #include <utility>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -117,15 +127,31 @@ TEST_F(Settings, ValuesThatMakeNoSenseGiveTheirDefaults)
     EXPECT_EQ(settings.keepLogDays, AppSettings::kDefaultKeepLogDays);
 }
 
-// A remembered room is one the room field would take: digits, at most 2147483647.
+// A remembered room is one the room field would take: digits, at most 2147483647, kept as the field
+// keeps them. Any other is dropped and told.
 TEST_F(Settings, OnlyARoomNumberIsRemembered)
 {
-    for (const auto& [stored, kept] :
-         {std::pair{"0123", "0123"}, std::pair{"2147483647", "2147483647"}, std::pair{"2147483648", ""},
-          std::pair{"99999999999999999", ""}, std::pair{"-1", ""}}) {
-        SCOPED_TRACE(stored);
-        Write(QByteArray("[session]\nlastRoom=") + stored + "\n");
-        EXPECT_EQ(Load().lastRoom, QLatin1String(kept));
+    struct Case {
+        const char* stored;
+        const char* kept;
+        bool told;
+    };
+    const Case
+        cases[] =
+            {
+                {"0123", "0123", false},  {"2147483647", "2147483647", false},
+                {"１２３", "123", false},  // full-width digits, as the room field takes them
+                {"\"\"", "", false},       // none joined yet, as the program writes it
+                {"2147483648", "", true}, {"99999999999999999", "", true},
+                {"-1", "", true},         {"-5", "", true},
+                {"12a", "", true},
+            };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Write(QByteArray("[session]\nlastRoom=") + c.stored + "\n");
+        QString notice;
+        EXPECT_EQ(Load(&notice).lastRoom, QString::fromUtf8(c.kept));
+        EXPECT_EQ(notice, c.told ? kSettingsBadValuesText : QString());
     }
 }
 
@@ -158,6 +184,203 @@ TEST_F(Settings, ValuesThatMakeNoSenseAreToldAsSuch)
     EXPECT_FALSE(settings.clearOnNewRoom);
     EXPECT_TRUE(settings.autoConnect);
     EXPECT_FALSE(settings.startInTray);
+}
+
+// A flag is 1 or 0 as the program writes it, or true or false as QSettings writes a bool.
+TEST_F(Settings, FlagsAreNumbersOrWords)
+{
+    struct Case {
+        const char* stored;
+        bool value;
+        bool told;
+    };
+    const Case cases[] = {{"1", true, false},      {"0", false, false},   {"true", true, false},
+                          {"false", false, false}, {"TRUE", true, false}, {"False", false, false},
+                          {"2", false, true},      {"yes", false, true},  {"truee", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Write(QByteArray("[session]\nautoConnect=") + c.stored + "\n[overlay]\nclearOnNewRoom=" + c.stored + "\n");
+        QString notice;
+        const AppSettings settings = Load(&notice);
+        EXPECT_EQ(settings.autoConnect, c.value);
+        EXPECT_EQ(settings.clearOnNewRoom, c.value);
+        EXPECT_EQ(notice, c.told ? kSettingsBadValuesText : QString());
+    }
+}
+
+// The program's settings file is where QSettings keeps the user's settings of "Zandrel".
+TEST_F(Settings, TheFileIsWhereQSettingsKeepsTheProgramsSettings)
+{
+    const QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zandrel"),
+                          QStringLiteral("Zandrel"));
+    EXPECT_EQ(SettingsFilePath(), store.fileName());
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    QString Path() const { return m_dir.filePath(QStringLiteral("Zandrel.conf")); }
+    void Write(const QByteArray& bytes)
+    {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    // The keys the file holds, as QSettings reads them.
+    QStringList Keys() const { return QSettings(Path(), QSettings::IniFormat).allKeys(); }
+    // The keys a file of the program's holds.
+    QStringList SettingsKeys() const
+    {
+        const QString path = m_dir.filePath(QStringLiteral("fresh.conf"));
+        EXPECT_TRUE(SaveSettingsFile(path, AppSettings()));
+        return QSettings(path, QSettings::IniFormat).allKeys();
+    }
+    // After a save, the file holds the settings and nothing else, and reads back clean.
+    void ExpectTheSaveLeavesOnlyTheSettings()
+    {
+        AppSettings saved;
+        saved.fontPointSize = 12;
+        ASSERT_TRUE(SaveSettingsFile(Path(), saved));
+        EXPECT_EQ(Keys(), SettingsKeys());
+        QString notice;
+        EXPECT_EQ(LoadSettingsFile(Path(), &notice), saved);
+        EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SettingsFile, NoFileGivesTheDefaultsUntold)
+{
+    QString notice = QStringLiteral("x");
+    EXPECT_EQ(LoadSettingsFile(Path(), &notice), AppSettings());
+    EXPECT_TRUE(notice.isEmpty());
+}
+
+// Random bytes are no settings file, whether QSettings finds them malformed or makes keys of them:
+// all defaults, told as damaged, and the next save writes the settings alone.
+TEST_F(SettingsFile, RandomBytesAreToldAsDamagedAndNotWrittenBack)
+{
+    for (quint32 seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        QByteArray bytes(4096, '\0');
+        QRandomGenerator random(seed);
+        for (char& byte : bytes)
+            byte = static_cast<char>(random.bounded(256));
+        Write(bytes);
+        QString notice;
+        EXPECT_EQ(LoadSettingsFile(Path(), &notice), AppSettings());
+        EXPECT_EQ(notice, kSettingsDamagedText);
+        ExpectTheSaveLeavesOnlyTheSettings();
+    }
+}
+
+// Keys of no setting beside the settings: the settings are kept, the others are told and dropped at
+// the next save.
+TEST_F(SettingsFile, KeysOfNoSettingAreToldAndDropped)
+{
+    Write("[overlay]\nfontPointSize=16\nnoSuchKey=1\n[elsewhere]\nkey=value\n[General]\nloose=1\n");
+    QString notice;
+    EXPECT_EQ(LoadSettingsFile(Path(), &notice).fontPointSize, 16);
+    EXPECT_EQ(notice, kSettingsBadValuesText);
+    ExpectTheSaveLeavesOnlyTheSettings();
+}
+
+// A file beyond what settings can take is not read: all defaults, told as damaged; the next save
+// writes the settings alone, without reading it either.
+TEST_F(SettingsFile, AFileFarTooLongForSettingsIsNotRead)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QFile&)> fill;
+    };
+    const Case cases[] = {
+        {"too many bytes",
+         [](QFile& file) {
+             file.write("[overlay]\nfontPointSize=16\n");
+             ASSERT_TRUE(file.resize(kMaxSettingsFileSize + 1));  // a sparse file: the rest reads as NULs
+         }},
+        {"too many lines: junk keys",
+         [](QFile& file) {
+             file.write("[overlay]\nfontPointSize=16\n");
+             for (qint64 i = 0; i < kMaxSettingsFileLines; ++i)
+                 file.write("junk" + QByteArray::number(i) + "=x\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile file(Path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            c.fill(file);
+        }
+        QString notice;
+        EXPECT_EQ(LoadSettingsFile(Path(), &notice), AppSettings());
+        EXPECT_EQ(notice, kSettingsDamagedText);
+        ExpectTheSaveLeavesOnlyTheSettings();
+    }
+}
+
+// The bounds hold what the program itself writes at its longest: four lists of the longest length,
+// of the characters the file writes longest (a control character, and a hex digit after it).
+TEST_F(SettingsFile, TheLongestSettingsFitTheBounds)
+{
+    QString list;
+    while (list.size() < AppSettings::kMaxListLength)
+        list += QStringLiteral("\x1f"
+                               "a");
+    list.truncate(AppSettings::kMaxListLength);
+    AppSettings saved;
+    saved.rules.blockedSenders = list;
+    saved.rules.blockedKeywords = list;
+    saved.rules.highlightedSenders = list;
+    saved.rules.highlightedKeywords = list;
+    ASSERT_TRUE(SaveSettingsFile(Path(), saved));
+    EXPECT_GT(QFileInfo(Path()).size(), kMaxSettingsFileSize * 3 / 4);  // near the bound: the case is a real one
+    QString notice;
+    EXPECT_EQ(LoadSettingsFile(Path(), &notice), saved);
+    EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+}
+
+// A FIFO, a device or a folder where the file should be is never opened: a FIFO's open would wait
+// for a writer, /dev/zero never ends. All defaults, told as unreadable; a save writes nothing.
+TEST_F(SettingsFile, SomethingOtherThanAFileIsNeitherReadNorWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"/dev/zero", [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Zandrel.conf"));
+        c.make(path);
+        // On a thread of the test's, so that a load that hangs fails the test instead of holding it.
+        auto loaded = std::async(std::launch::async, [&] {
+            QString notice;
+            const AppSettings settings = LoadSettingsFile(path, &notice);
+            return std::pair{settings, notice};
+        });
+        if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the load hangs";
+            // Give each open of a FIFO the writer it waits for, until the thread ends.
+            do {
+                const int writer = open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    close(writer);
+            } while (loaded.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+            continue;
+        }
+        const auto [settings, notice] = loaded.get();
+        EXPECT_EQ(settings, AppSettings());
+        EXPECT_EQ(notice, kSettingsUnreadableText);
+        EXPECT_FALSE(SaveSettingsFile(path, settings));
+        EXPECT_FALSE(QFileInfo(path).isFile());
+    }
 }
 
 TEST_F(Settings, AFileThatCannotBeWrittenIsToldNotFatal)

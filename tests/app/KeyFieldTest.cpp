@@ -155,6 +155,25 @@ TEST_F(KeyFields, AFieldRecordsTheProgramsOwnKeysAndRefusesTheOthers)
     }
 }
 
+// A chord ends the recording and the field lets the keyboard go: the Return that follows reaches the
+// box, as a keyboard sends it to whatever has the focus, and confirms the chord.
+TEST_F(KeyFields, ReturnAfterAChordConfirmsTheBox)
+{
+    bool accepted = false;
+    WithSettings([&](CSettingsDlg& box) {
+        Record(box, *box.Hotkey().parentWidget(), box.Hotkey());
+        Press("ctrl+alt+k");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return box.Hotkey().keySequence() == QKeySequence(QStringLiteral("Ctrl+Alt+K")); }, 5000));
+        Press("Return");
+        accepted = QTest::qWaitFor([&] { return !box.isVisible(); }, 5000);
+        EXPECT_TRUE(accepted) << "the field took the Return";
+        EXPECT_EQ(box.result(), QDialog::Accepted);
+    });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(m_dialog->Settings().hotkey, QStringLiteral("Ctrl+Alt+K"));
+}
+
 // Whatever ends the recording, both keys are the program's again.
 TEST_F(KeyFields, TheKeysComeBackHoweverTheRecordingEnds)
 {

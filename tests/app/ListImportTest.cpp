@@ -1,11 +1,24 @@
 // Importing a block or highlight list: files as streamers save them (UTF-8 with and without a
 // byte-order mark, UTF-16 with one, GBK and GB18030), what the page says it read, what a binary
-// file or an unknown encoding gets, and adding to a list or replacing it.
+// file, an unknown encoding, a FIFO, a device or a file too big gets, adding to a list or replacing
+// it, and the read off the UI thread, which the page never waits for.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/ListsPage.h"
 
@@ -29,6 +42,17 @@ QString writeFile(const QTemporaryDir& folder, const QByteArray& bytes)
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
     return path;
+}
+
+// Imports the file and waits until the page tells how that ended.
+bool importFile(CListsPage& page, List list, const QString& path,
+                CListsPage::ImportMode mode = CListsPage::ImportMode::Add)
+{
+    QSignalSpy imported(&page, &CListsPage::imported);
+    page.Import(list, path, mode);
+    EXPECT_TRUE(imported.wait(20000)) << "the import never ended";
+    EXPECT_EQ(imported.size(), 1);
+    return !imported.isEmpty() && imported.front().front().toBool();
 }
 
 // "张三", "𠀀李四" (a four-byte GB18030 form) and "ann", lines ended by CR LF and LF.
@@ -90,13 +114,14 @@ TEST(ListImport, EachEncodingIsReadAndNamedAndOtherFilesAreRefused)
          {},
          {},
          CListsPage::kUnknownEncodingReason},
+        {"text with a NUL byte in it", QByteArray("ann\0bob\n", 8), {}, {}, CListsPage::kNotTextReason},
     };
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir folder;
         CListsPage page{AppSettings()};
         const QString path = writeFile(folder, c.bytes);
-        const bool ok = page.Import(List::BlockedSenders, path);
+        const bool ok = importFile(page, List::BlockedSenders, path);
         EXPECT_EQ(ok, !c.note.isEmpty());
         EXPECT_EQ(page.Edit(List::BlockedSenders).toPlainText(), c.list);
         if (ok) {
@@ -133,7 +158,7 @@ TEST(ListImport, AddsWhatTheListLacksOrReplacesIt)
         CListsPage page{AppSettings()};
         page.Edit(List::HighlightedSenders).setPlainText(QStringLiteral("张三\nann"));
         const QString path = writeFile(folder, QByteArray("  ann \n\n李四\nann\n李四\n"));
-        ASSERT_TRUE(page.Import(List::HighlightedSenders, path, c.mode));
+        ASSERT_TRUE(importFile(page, List::HighlightedSenders, path, c.mode));
         EXPECT_EQ(page.Edit(List::HighlightedSenders).toPlainText(), c.list);
         EXPECT_EQ(page.ImportNote().text(), c.note);
         AppSettings stored;
@@ -141,6 +166,185 @@ TEST(ListImport, AddsWhatTheListLacksOrReplacesIt)
         EXPECT_EQ(stored.rules.highlightedSenders, c.list);
         EXPECT_TRUE(stored.rules.blockedSenders.isEmpty());  // the other lists are left alone
     }
+}
+
+// What is no list file is refused with a reason, and never read where it could not end: a FIFO
+// without a writer (whose open would wait for one), /dev/zero (which never ends, a link to it too),
+// a folder, a file beyond the size a list file may have, one with more entries than a list takes.
+TEST(ListImport, WhatIsNoListFileIsRefusedWithoutHanging)
+{
+    struct Case {
+        const char* what;
+        std::function<QString(const QTemporaryDir&)> make;  // the path to import
+        QString reason;
+    };
+    const auto named = [](const QTemporaryDir& folder) { return folder.filePath(QStringLiteral("名单.txt")); };
+    const Case cases[] = {
+        {"a FIFO",
+         [&](const QTemporaryDir& folder) {
+             EXPECT_EQ(mkfifo(QFile::encodeName(named(folder)).constData(), 0600), 0);
+             return named(folder);
+         },
+         CListsPage::kNotAFileReason},
+        {"/dev/zero", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); }, CListsPage::kNotAFileReason},
+        {"a link to /dev/zero",
+         [&](const QTemporaryDir& folder) {
+             EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), named(folder)));
+             return named(folder);
+         },
+         CListsPage::kNotAFileReason},
+        {"a folder",
+         [&](const QTemporaryDir& folder) {
+             EXPECT_TRUE(QDir().mkdir(named(folder)));
+             return named(folder);
+         },
+         CListsPage::kNotAFileReason},
+        {"a file a byte too big",
+         [&](const QTemporaryDir& folder) {
+             QFile file(named(folder));
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("ann\n");
+             EXPECT_TRUE(file.resize(kMaxListFileSize + 1));  // sparse; it would read as NULs
+             return named(folder);
+         },
+         CListsPage::kTooLargeReason},
+        {"more entries than a list takes",
+         [&](const QTemporaryDir& folder) {
+             QByteArray entries;
+             for (int i = 0; entries.size() <= AppSettings::kMaxListLength; ++i)
+                 entries += QByteArray::number(i) + '\n';
+             return writeFile(folder, entries);
+         },
+         CListsPage::kTooLongReason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = c.make(folder);
+        CListsPage page{AppSettings()};
+        page.Edit(List::BlockedKeywords).setPlainText(QStringLiteral("kept"));
+        EXPECT_FALSE(importFile(page, List::BlockedKeywords, path));
+        EXPECT_EQ(page.Problems().text(), CListsPage::kUnreadableText.arg(path, c.reason));
+        EXPECT_EQ(page.Edit(List::BlockedKeywords).toPlainText(), QStringLiteral("kept"));
+        EXPECT_FALSE(page.ImportNote().isVisibleTo(&page));
+    }
+}
+
+// A file that is not there is told with the system's reason.
+TEST(ListImport, AMissingFileIsToldWhy)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("none.txt"));
+    CListsPage page{AppSettings()};
+    EXPECT_FALSE(importFile(page, List::BlockedSenders, path));
+    EXPECT_EQ(page.Problems().text(),
+              CListsPage::kUnreadableText.arg(path, QStringLiteral("No such file or directory")));
+}
+
+// A read that one can let go, standing for a file system that takes its time.
+class HeldRead {
+public:
+    ListFileRead operator()(const QString&)
+    {
+        std::unique_lock lock(m_mutex);
+        m_thread = std::this_thread::get_id();
+        m_started = true;
+        m_changed.notify_all();
+        // Bounded, so that a test that fails never leaves the thread behind for long.
+        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+        ListFileRead read;
+        read.encoding = ListFileText::Encoding::Utf8;
+        read.entries = {QStringLiteral("late")};
+        return read;
+    }
+    bool Started()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+    std::thread::id Thread()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_thread;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_started = false;
+    bool m_released = false;
+    std::thread::id m_thread;
+};
+
+// The file is read off the UI thread: the import returns while the read is held, the page answers
+// and says what it reads, and once the read ends its entries come in.
+TEST(ListImport, TheFileIsReadOffTheUiThread)
+{
+    auto held = std::make_shared<HeldRead>();
+    CListsPage page{AppSettings()};
+    page.Reader().SetReadFunction([held](const QString& path) { return (*held)(path); });
+    QSignalSpy imported(&page, &CListsPage::imported);
+    page.Import(List::BlockedSenders, QStringLiteral("/somewhere/名单.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->Started(); }, 10000));
+    EXPECT_NE(held->Thread(), std::this_thread::get_id());
+    EXPECT_TRUE(page.IsImporting());
+    EXPECT_EQ(page.ImportNote().text(), CListsPage::kReadingText.arg(QStringLiteral("名单.txt")));
+    page.Edit(List::BlockedSenders).setPlainText(QStringLiteral("typed meanwhile"));  // the page answers
+    EXPECT_TRUE(imported.isEmpty());
+
+    held->Release();
+    ASSERT_TRUE(imported.wait(10000));
+    EXPECT_TRUE(imported.front().front().toBool());
+    EXPECT_FALSE(page.IsImporting());
+    EXPECT_EQ(page.Edit(List::BlockedSenders).toPlainText(), QStringLiteral("typed meanwhile\nlate\n"));
+}
+
+// A read that takes too long is given up: the page says so and changes nothing, and what the read
+// brings later is dropped.
+TEST(ListImport, AReadThatTakesTooLongIsGivenUp)
+{
+    auto held = std::make_shared<HeldRead>();
+    CListsPage page{AppSettings()};
+    page.Reader().SetReadFunction([held](const QString& path) { return (*held)(path); });
+    page.Reader().SetTimeout(200);
+    QSignalSpy imported(&page, &CListsPage::imported);
+    const QString path = QStringLiteral("/slow/名单.txt");
+    page.Import(List::BlockedSenders, path);
+    ASSERT_TRUE(imported.wait(10000));
+    EXPECT_FALSE(imported.front().front().toBool());
+    EXPECT_EQ(page.Problems().text(), CListsPage::kUnreadableText.arg(path, CListsPage::kTimedOutReason));
+    EXPECT_FALSE(page.IsImporting());
+
+    // The late read ends; once its thread is gone, whatever it posted has been dropped by the time a
+    // read that follows has been told.
+    held->Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.use_count() == 2; }, 10000));  // the test's and the page's
+    QTemporaryDir folder;
+    page.Reader().SetReadFunction([](const QString& file) { return ReadListFile(file, AppSettings::kMaxListLength); });
+    page.Reader().SetTimeout(CListFileReader::kTimeoutMs);
+    EXPECT_TRUE(importFile(page, List::HighlightedSenders, writeFile(folder, "ann\n")));
+    EXPECT_EQ(imported.size(), 2);  // the one given up, and this one
+    EXPECT_TRUE(page.Edit(List::BlockedSenders).toPlainText().isEmpty());
+}
+
+// A read that ends once the page is gone touches nothing of it.
+TEST(ListImport, AReadThatEndsAfterThePageIsGoneIsDropped)
+{
+    auto held = std::make_shared<HeldRead>();
+    {
+        CListsPage page{AppSettings()};
+        page.Reader().SetReadFunction([held](const QString& path) { return (*held)(path); });
+        page.Import(List::BlockedSenders, QStringLiteral("/slow/名单.txt"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held->Started(); }, 10000));
+    }
+    held->Release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.use_count() == 1; }, 10000)) << "the read never ended";
 }
 
 // A file name is the streamer's text, never markup.
@@ -153,7 +357,7 @@ TEST(ListImport, AFileNameIsShownAsText)
     file.write("ann\n");
     file.close();
     CListsPage page{AppSettings()};
-    ASSERT_TRUE(page.Import(List::BlockedKeywords, path));
+    ASSERT_TRUE(importFile(page, List::BlockedKeywords, path));
     EXPECT_EQ(page.ImportNote().textFormat(), Qt::PlainText);
     EXPECT_TRUE(page.ImportNote().text().contains(QStringLiteral("<b>名单<i>.txt")));
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -210,14 +211,19 @@ TEST_F(RoomTools, ListsThatCannotBeUsedAreShownInTheBoxAndChangeNothingElse)
             << lists.Problems().text().toStdString();
         // A file that cannot be read leaves the list as it was.
         const QString missing = files.filePath(QStringLiteral("missing.txt"));
-        EXPECT_FALSE(lists.Import(CListsPage::List::BlockedKeywords, missing));
+        QSignalSpy imported(&lists, &CListsPage::imported);
+        lists.Import(CListsPage::List::BlockedKeywords, missing);
+        ASSERT_TRUE(imported.wait(20000));
+        EXPECT_FALSE(imported.front().front().toBool());
         EXPECT_TRUE(lists.Problems().text().contains(QStringLiteral("无法读取 ") + missing));
         EXPECT_EQ(lists.Edit(CListsPage::List::BlockedKeywords).toPlainText(), QStringLiteral("ok\n(unclosed"));
         // A round trip through a file.
         const QString path = files.filePath(QStringLiteral("list.txt"));
         lists.Edit(CListsPage::List::HighlightedSenders).setPlainText(QStringLiteral("张三\nann"));
         ASSERT_TRUE(lists.Export(CListsPage::List::HighlightedSenders, path));
-        ASSERT_TRUE(lists.Import(CListsPage::List::BlockedSenders, path));
+        lists.Import(CListsPage::List::BlockedSenders, path);
+        ASSERT_TRUE(imported.wait(20000));
+        EXPECT_TRUE(imported.back().front().toBool());
         EXPECT_EQ(lists.Edit(CListsPage::List::BlockedSenders).toPlainText(), QStringLiteral("张三\nann\n"));
         box.PreviewNow();
     });

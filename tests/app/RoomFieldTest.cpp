@@ -25,6 +25,7 @@ TEST(RoomField, TakesRoomNumbersOnly)
         {"0002147483647", QValidator::Acceptable, "0002147483647"},
         {QStringLiteral("０１２３"), QValidator::Acceptable, "0123"},  // full-width digits
         {QStringLiteral("12３"), QValidator::Acceptable, "123"},
+        {QStringLiteral("０１２３４５６７８９"), QValidator::Acceptable, "0123456789"},  // all ten
         {"2147483648", QValidator::Invalid, "2147483648"},
         {"12345678901234567890", QValidator::Invalid, "12345678901234567890"},
         {"-5", QValidator::Invalid, "-5"},

@@ -82,33 +82,43 @@ protected:
 
 // How the main window first shows: with the keyboard in the room field at a plain start, and in the
 // tray (minimised where there is none, as on this test's platform) at a start that joins a room by
-// itself or that the streamer asked to start there.
+// itself or that the streamer asked to start there. Auto-connect with no room ever joined is a plain
+// start: nothing to join, and no box that says so.
 TEST_F(Start, TheMainWindowStaysInTheTrayUnlessTheStartIsPlain)
 {
     struct Case {
         const char* what;
         bool command;  // `--connect N`
         bool autoConnect;
+        const char* lastRoom;
         bool startInTray;
+        bool joins;
         bool shown;
     };
     const Case cases[] = {
-        {"a plain start", false, false, false, true},
-        {"--connect N", true, false, false, false},
-        {"auto-connect", false, true, false, false},
-        {"the tray option", false, false, true, false},
+        {"a plain start", false, false, "123", false, false, true},
+        {"--connect N", true, false, "123", false, true, false},
+        {"auto-connect", false, true, "123", false, true, false},
+        {"auto-connect with no room ever joined", false, true, "", false, false, true},
+        {"the tray option", false, false, "123", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_dialog.reset();
         ClearSettings();
-        Remember("session/lastRoom", QStringLiteral("123"));
+        if (*c.lastRoom)
+            Remember("session/lastRoom", QLatin1String(c.lastRoom));
         Remember("session/autoConnect", int(c.autoConnect));
         Remember("session/startInTray", int(c.startInTray));
         NewWindow();
-        EXPECT_EQ(m_dialog->WillAutoConnect(), c.autoConnect);
+        // As the program starts: shown, then the room joined by a command or by auto-connect.
+        EXPECT_EQ(m_dialog->WillAutoConnect(), c.joins && !c.command);
         m_dialog->ShowAtStart(c.command || m_dialog->WillAutoConnect());
+        if (!c.command) {
+            EXPECT_EQ(m_dialog->AutoConnect(), c.joins);
+        }
         QCoreApplication::processEvents();
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().toStdString();
         if (c.shown) {
             EXPECT_TRUE(m_dialog->isVisible());
             EXPECT_FALSE(m_dialog->isMinimized());

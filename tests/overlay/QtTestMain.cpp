@@ -7,7 +7,7 @@
 #include <memory>
 
 #include <QApplication>
-#include <QSettings>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "base/WindowMessage.h"
@@ -17,9 +17,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The folder for settings is named before the application reads the environment.
     QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+    QApplication app(argc, argv);
     zandrel::InstallDispatcher(std::make_shared<zandrel::CQtMessageDispatcher>(&app));
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
