@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "overlay/BubbleDlg.h"
+#include "support/StoredFlood.h"
 
 namespace zandrel {
 namespace {
@@ -68,13 +69,7 @@ TEST_F(Drain, TwoThousandLinesFromAWorkerAllReachTheView)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return m_room.Queue().Size() == 0 && ViewEndsWith(QStringLiteral("\n2047")); }, 20000))
         << m_room.Queue().Size() << " commands still wait";
-    const auto& stored = m_room.Lines();
-    ASSERT_FALSE(stored.empty());
-    EXPECT_EQ(stored.back().text, u"2047");
-    // The store keeps the newest lines, in order, without a gap.
-    const auto number = [](const ShownLine& line) { return QString::fromStdU16String(line.text).toInt(); };
-    for (std::size_t i = 1; i < stored.size(); ++i)
-        ASSERT_EQ(number(stored[i]), number(stored[i - 1]) + 1);
+    test::ExpectTheNewestOfAFloodInOrder(m_room.Lines(), 2047);
 }
 
 // A drain that comes within a frame of the last paint holds the view's painting back until the frame

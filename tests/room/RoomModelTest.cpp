@@ -17,6 +17,7 @@
 #include "support/ChatLines.h"
 #include "support/CompileHold.h"
 #include "support/LineRulesReady.h"
+#include "support/StoredFlood.h"
 
 namespace zandrel {
 namespace {
@@ -429,13 +430,7 @@ TEST_F(RoomLines, TwoThousandLinesFromAWorkerAllReachTheStoreWithTheCommandsInTh
     worker.join();
     ASSERT_TRUE(drained) << m_room.Queue().Size() << " commands still wait";
     EXPECT_EQ(events, (std::vector<std::string>{"show", "raise at viewer: 1000", "hide at viewer: 2047"}));
-    const auto& stored = m_room.Lines();
-    ASSERT_FALSE(stored.empty());
-    EXPECT_EQ(stored.back().text, u"2047");
-    // The store keeps the newest lines, in order, without a gap.
-    const auto number = [](const ShownLine& line) { return QString::fromStdU16String(line.text).toInt(); };
-    for (std::size_t i = 1; i < stored.size(); ++i)
-        ASSERT_EQ(number(stored[i]), number(stored[i - 1]) + 1);
+    test::ExpectTheNewestOfAFloodInOrder(m_room.Lines(), 2047);
 }
 
 }  // namespace
