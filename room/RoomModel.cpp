@@ -170,11 +170,11 @@ void CRoomModel::AddLines(std::vector<BarrageMessage> recs)
     const bool passOn = m_passOn != PassOn::Nothing;
     if (m_newRoom)
         stored.trimmed |= StartNewRoom(stored);
+    const bool passWhole = m_passOn == PassOn::WholeText;
     for (BarrageMessage& rec : recs) {
-        std::u16string whole;
-        if (m_passOn == PassOn::WholeText)
-            whole = AnsiToWide(rec.m_strText);
-        const std::string text = ReplaceImgTags(std::move(rec.m_strText));
+        // The whole text stays as it came until the line is known to pass: a blocked line's is
+        // never converted.
+        const std::string text = passWhole ? ReplaceImgTags(rec.m_strText) : ReplaceImgTags(std::move(rec.m_strText));
         if (text.empty())
             continue;
         ShownLine line{CutForDisplay(rec.m_strName, kShownNameLength),
@@ -191,6 +191,7 @@ void CRoomModel::AddLines(std::vector<BarrageMessage> recs)
             ++blocked;
             continue;
         }
+        std::u16string whole = passWhole ? AnsiToWide(rec.m_strText) : std::u16string();
         const std::time_t now = m_clock();
         line.shownAt = now;
         line.highlighted = verdict == RoomVerdict::Highlight;
