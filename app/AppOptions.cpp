@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
-#include "app/InstanceChannel.h"
+#include "app/instance/InstanceChannel.h"
 #include "app/RoomField.h"
 #include "app/Translations.h"
 #include "base/LogText.h"

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "app/InstanceCommand.h"
+#include "app/instance/InstanceCommand.h"
 
 namespace zandrel {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 #include "base/WindowMessage.h"
 #include "chatlog/ChatLog.h"
 #include "chatlog/RepeatRuns.h"

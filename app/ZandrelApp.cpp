@@ -6,7 +6,7 @@
 #include <QIcon>
 
 #include "app/AppOptions.h"
-#include "app/InstanceChannel.h"
+#include "app/instance/InstanceChannel.h"
 #include "app/QuitOnSignal.h"
 #include "app/ZandrelDlg.h"
 #include "base/WindowMessage.h"

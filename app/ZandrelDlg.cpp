@@ -19,7 +19,7 @@
 #include "app/MessageBox.h"
 #include "app/RoomField.h"
 #include "app/RoomNumber.h"
-#include "app/SettingsDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "app/TrayIcon.h"
 #include "base/LogText.h"
 #include "base/TextCodec.h"

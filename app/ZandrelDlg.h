@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/AppSettings.h"
-#include "app/InstanceCommand.h"
+#include "app/settings/AppSettings.h"
+#include "app/instance/InstanceCommand.h"
 #include "app/ReconnectSeries.h"
 #include "app/RoomFeatures.h"
 #include "app/StatusText.h"

@@ -22,7 +22,7 @@
 #include <malloc.h>
 #include <time.h>
 
-#include "app/SettingsDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "base/TextCodec.h"
 #include "base/WindowMessage.h"
 #include "linerules/LineFilter.h"

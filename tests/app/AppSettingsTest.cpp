@@ -19,7 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 namespace zandrel {
 namespace {

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/SettingsDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "app/ZandrelDlg.h"
 #include "lookup/ChatServerLookup.h"
 #include "support/StderrCapture.h"

@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "app/MainWindowFixture.h"
-#include "app/SettingsDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "app/TrayIcon.h"
 #include "app/ZandrelDlg.h"
 #include "overlay/BubbleDlg.h"

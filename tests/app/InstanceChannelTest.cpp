@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "app/AppOptions.h"
-#include "app/InstanceChannel.h"
+#include "app/instance/InstanceChannel.h"
 
 namespace zandrel {
 namespace {

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/SettingsDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "app/ZandrelDlg.h"
 #include "speech/SpeechEngine.h"
 

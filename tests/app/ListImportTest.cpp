@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/ListsPage.h"
+#include "app/settings/ListsPage.h"
 
 namespace zandrel {
 namespace {

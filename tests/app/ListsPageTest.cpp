@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/ListsPage.h"
+#include "app/settings/ListsPage.h"
 #include "linerules/LineFilter.h"
 
 namespace zandrel {

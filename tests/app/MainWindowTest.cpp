@@ -20,7 +20,7 @@
 #include <QToolTip>
 
 #include "app/MainWindowFixture.h"
-#include "app/SettingsDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "app/ZandrelDlg.h"
 #include "lookup/ChatServerLookup.h"
 #include "lookup/HttpRequest.h"

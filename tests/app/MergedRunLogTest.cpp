@@ -21,7 +21,7 @@
 
 #include "app/MainWindowFixture.h"
 #include "app/RoomFeatures.h"
-#include "app/SettingsDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "app/ZandrelDlg.h"
 
 namespace zandrel {

@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "app/MainWindowFixture.h"
-#include "app/SettingsDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "app/ZandrelDlg.h"
 
 namespace zandrel {

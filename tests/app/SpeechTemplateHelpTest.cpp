@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/AppSettings.h"
-#include "app/SpeechPage.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/SpeechPage.h"
 
 namespace zandrel {
 namespace {

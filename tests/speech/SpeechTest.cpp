@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
-#include "app/SpeechPage.h"
+#include "app/settings/SpeechPage.h"
 #include "speech/ReadAloud.h"
 #include "speech/SpeechText.h"
 #include "speech/SpeechVoices.h"

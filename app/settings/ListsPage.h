@@ -8,9 +8,9 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include "app/AppSettings.h"
-#include "app/ColourButton.h"
-#include "app/ListFileReader.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/ColourButton.h"
+#include "app/settings/ListFileReader.h"
 #include "linerules/RuleList.h"
 
 namespace zandrel {

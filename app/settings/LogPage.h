@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QWidget>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 namespace zandrel {
 

@@ -1,4 +1,4 @@
-#include "app/ListFileReader.h"
+#include "app/settings/ListFileReader.h"
 
 #include <mutex>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "app/GiftsMergePage.h"
+#include "app/settings/GiftsMergePage.h"
 
 #include <QFormLayout>
 

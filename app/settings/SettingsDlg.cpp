@@ -1,4 +1,4 @@
-#include "app/SettingsDlg.h"
+#include "app/settings/SettingsDlg.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "app/ListFileText.h"
+#include "app/settings/ListFileText.h"
 
 namespace zandrel {
 

@@ -1,4 +1,4 @@
-#include "app/ColourButton.h"
+#include "app/settings/ColourButton.h"
 
 #include <QColorDialog>
 

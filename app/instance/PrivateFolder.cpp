@@ -1,4 +1,4 @@
-#include "app/PrivateFolder.h"
+#include "app/instance/PrivateFolder.h"
 
 #include <cerrno>
 #include <cstring>

@@ -9,13 +9,13 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "app/AppSettings.h"
-#include "app/ChordEdit.h"
-#include "app/GiftsMergePage.h"
-#include "app/ListsPage.h"
-#include "app/LogPage.h"
-#include "app/RoomPage.h"
-#include "app/SpeechPage.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/ChordEdit.h"
+#include "app/settings/GiftsMergePage.h"
+#include "app/settings/ListsPage.h"
+#include "app/settings/LogPage.h"
+#include "app/settings/RoomPage.h"
+#include "app/settings/SpeechPage.h"
 
 namespace zandrel {
 

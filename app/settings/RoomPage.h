@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QWidget>
 
-#include "app/AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 namespace zandrel {
 

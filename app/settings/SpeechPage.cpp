@@ -1,4 +1,4 @@
-#include "app/SpeechPage.h"
+#include "app/settings/SpeechPage.h"
 
 #include <QFormLayout>
 

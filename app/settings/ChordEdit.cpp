@@ -1,4 +1,4 @@
-#include "app/ChordEdit.h"
+#include "app/settings/ChordEdit.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -4,8 +4,8 @@
 #include <QSpinBox>
 #include <QWidget>
 
-#include "app/AppSettings.h"
-#include "app/ColourButton.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/ColourButton.h"
 
 namespace zandrel {
 

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/InstanceCommand.h"
+#include "app/instance/InstanceCommand.h"
 
 namespace zandrel {
 

@@ -1,4 +1,4 @@
-#include "app/InstanceChannel.h"
+#include "app/instance/InstanceChannel.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>

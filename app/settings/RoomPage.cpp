@@ -1,4 +1,4 @@
-#include "app/RoomPage.h"
+#include "app/settings/RoomPage.h"
 
 #include <QFormLayout>
 

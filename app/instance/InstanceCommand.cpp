@@ -1,11 +1,11 @@
-#include "app/InstanceCommand.h"
+#include "app/instance/InstanceCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 #include <unistd.h>
 
-#include "app/PrivateFolder.h"
+#include "app/instance/PrivateFolder.h"
 #include "app/RoomField.h"
 
 namespace zandrel {

@@ -8,8 +8,8 @@
 #include <QSpinBox>
 #include <QWidget>
 
-#include "app/AppSettings.h"
-#include "app/ChordEdit.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/ChordEdit.h"
 #include "speech/SpeechVoices.h"
 
 namespace zandrel {

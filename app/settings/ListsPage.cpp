@@ -1,4 +1,4 @@
-#include "app/ListsPage.h"
+#include "app/settings/ListsPage.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-#include "app/ListFileText.h"
+#include "app/settings/ListFileText.h"
 #include "base/WindowMessage.h"
 #include "linerules/LineFilter.h"
 #include "linerules/RuleList.h"

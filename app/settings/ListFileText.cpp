@@ -1,4 +1,4 @@
-#include "app/ListFileText.h"
+#include "app/settings/ListFileText.h"
 
 #include <string_view>
 #include <system_error>

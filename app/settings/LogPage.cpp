@@ -1,4 +1,4 @@
-#include "app/LogPage.h"
+#include "app/settings/LogPage.h"
 
 #include <QFormLayout>
 #include <QPushButton>
