@@ -247,19 +247,25 @@ void CRoomFeatures::SetPauseKeyOff(bool off)
 void CRoomFeatures::RegisterPauseKey()
 {
     const QString wanted = m_settings.speech.enabled && !m_bPauseKeyOff ? m_settings.speechHotkey : QString();
-    if (wanted == m_pauseKeyHeld)
-        return;
-    m_pauseKey.Unregister();
-    m_pauseKeyHeld.clear();
-    m_pauseKeyTaken = false;
-    if (wanted.isEmpty())
-        return;
-    const CGlobalHotkey::Result result = m_pauseKey.Register(QKeySequence(wanted, QKeySequence::PortableText));
-    m_pauseKeyTaken = result == CGlobalHotkey::Result::Taken;
-    if (result == CGlobalHotkey::Result::Registered)
-        m_pauseKeyHeld = wanted;
-    else if (m_pauseKeyTaken)
-        std::fprintf(stderr, "zandrel: the hotkey %s is taken by another program\n", qPrintable(wanted));
+    bool taken = false;  // a key held already, or none wanted, is no other program's
+    if (wanted != m_pauseKeyHeld) {
+        m_pauseKey.Unregister();
+        m_pauseKeyHeld.clear();
+        if (!wanted.isEmpty()) {
+            const CGlobalHotkey::Result result = m_pauseKey.Register(QKeySequence(wanted, QKeySequence::PortableText));
+            taken = result == CGlobalHotkey::Result::Taken;
+            if (result == CGlobalHotkey::Result::Registered)
+                m_pauseKeyHeld = wanted;
+            else if (taken)
+                std::fprintf(stderr, "zandrel: the hotkey %s is taken by another program\n", qPrintable(wanted));
+        }
+    }
+    if (m_bPauseKeyOff)
+        return;  // let go while a key field records: what was told of the key stands
+    if (taken != m_pauseKeyTaken) {
+        m_pauseKeyTaken = taken;
+        emit pauseKeyTakenChanged(taken);
+    }
 }
 
 void CRoomFeatures::TellSpeechNotice()

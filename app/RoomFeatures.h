@@ -68,6 +68,7 @@ public:
     const QString& LogProblem() const { return m_logProblem; }
     // What the status line says of read-aloud: that its engine is being made again, while it is on.
     QString SpeechNotice() const { return SpeechEnabled() && m_speechLost ? kSpeechLostText : QString(); }
+    // Another program holds read-aloud's pause key: the status line and the settings box say so.
     bool IsPauseKeyTaken() const { return m_pauseKeyTaken; }
     // Lets the pause key go (while a key field records), or takes it again.
     void SetPauseKeyOff(bool off);
@@ -80,6 +81,8 @@ signals:
     void logProblem(const QString& text);
     // SpeechNotice() changed.
     void speechNotice(const QString& text);
+    // IsPauseKeyTaken() changed.
+    void pauseKeyTakenChanged(bool taken);
 
 private:
     void SpeakLines(const std::vector<PassedLine>& lines);

@@ -18,15 +18,9 @@
 #include "app/AboutDlg.h"
 #include "app/MessageBox.h"
 #include "app/RoomField.h"
-#include "app/RoomNumber.h"
-#include "app/settings/SettingsDlg.h"
 #include "app/TrayIcon.h"
-#include "base/LogText.h"
-#include "base/TextCodec.h"
-#include "lookup/ChatServerLookup.h"
+#include "app/settings/SettingsDlg.h"
 #include "overlay/DialogUnits.h"
-#include "session/ProtocolTexts.h"
-#include "session/SessionStatus.h"
 
 namespace zandrel {
 namespace {
@@ -70,36 +64,34 @@ QString CZandrelDlg::ChatLogFolder()
 
 CZandrelDlg::CZandrelDlg(QWidget* parent, CSpeechReader::EngineFactory makeEngine)
     : QDialog(parent), m_features(ChatLogFolder(), std::move(makeEngine)), m_bubbleDlg(m_room),
-      m_hWnd(RegisterWindow(*this)), m_sessionSink(m_room.Queue(), m_room.Handle(), m_hWnd), m_barrage(m_sessionSink),
+      // Before the overlay first shows: on a layer shell it never shows as a window.
+      m_overlayDisplay(ChooseOverlayDisplay(m_bubbleDlg, m_bubbleDlg.CtrlDlg(), CurrentOverlayDisplayEnvironment())),
+      m_settingsControl(m_room, m_features, m_bubbleDlg),
+      m_sessionControl(m_room, m_features, m_bubbleDlg, *m_overlayDisplay,
+                       [this](const QString& text) {
+                           if (m_tray)
+                               m_tray->ShowMessage(kCaption, text);
+                       }),
       m_editRoom(this), m_btnConnect(QStringLiteral("连接"), this), m_btnDisconnect(kDisconnectText, this),
       m_status(this)
 {
     // Above the settings box while it is open: it holds the input, and a box of this window's
     // could not be answered meanwhile.
     m_showMessage = [this](const QString& text) {
-        ShowMessageBox(m_settingsDlg ? static_cast<QWidget&>(*m_settingsDlg) : *this, kCaption, text);
+        CSettingsDlg* box = m_settingsControl.OpenBox();
+        ShowMessageBox(box ? static_cast<QWidget&>(*box) : *this, kCaption, text);
     };
-    connect(&m_notification, &CDesktopNotification::failed, this, [](const QString& why) {
-        std::fprintf(stderr, "zandrel: no desktop notification (%s); the screen tells it\n", qPrintable(why));
-    });
-    connect(&m_series, &CReconnectSeries::changed, this, [this] {
-        if (m_series.Active())
-            SetStatus(SeriesStatus());
-    });
-    connect(&m_series, &CReconnectSeries::news, this, &CZandrelDlg::OnSeriesNews);
-    m_lookupRetry.setSingleShot(true);
-    connect(&m_lookupRetry, &QTimer::timeout, this, &CZandrelDlg::StartLookup);
-    m_overlayNoteTimer.setSingleShot(true);
-    connect(&m_overlayNoteTimer, &QTimer::timeout, this, [this] {
-        // The overlay was shown for the note alone: unless a session has needed it since, it goes.
-        m_strFootNotice.clear();
-        SetStatus(m_statusLine);
-        if (!SessionActive())
-            m_bubbleDlg.hide();
-    });
     connect(&m_folderOpener, &CFolderOpener::failed, this, [this](const QString& folder) {
         ShowMessage(kLogFolderNotOpenedText.arg(QDir::toNativeSeparators(folder)));
     });
+    connect(&m_sessionControl, &CSessionController::statusChanged, this, &CZandrelDlg::UpdateStatusLine);
+    connect(&m_sessionControl, &CSessionController::controlsFree, this, &CZandrelDlg::EnableControls);
+    connect(&m_sessionControl, &CSessionController::failed, this, &CZandrelDlg::ShowMessage);
+    connect(&m_sessionControl, &CSessionController::joined, &m_settingsControl, &CSettingsController::RememberRoom);
+    connect(&m_settingsControl, &CSettingsController::noticeChanged, this, &CZandrelDlg::UpdateStatusLine);
+    connect(&m_features, &CRoomFeatures::logProblem, this, &CZandrelDlg::UpdateStatusLine);
+    connect(&m_features, &CRoomFeatures::speechNotice, this, &CZandrelDlg::UpdateStatusLine);
+    connect(&m_features, &CRoomFeatures::pauseKeyTakenChanged, this, &CZandrelDlg::UpdateStatusLine);
     OnInitDialog();
 }
 
@@ -108,9 +100,12 @@ CZandrelDlg::~CZandrelDlg()
     // A focused field that is being destroyed still reports losing the focus: by then it is no
     // QLineEdit any more, so it must not reach the placeholder logic.
     m_editRoom.removeEventFilter(this);
-    StopAll();
-    m_hotkey.Unregister();
-    UnregisterWindow(m_hWnd);
+    // The controllers and the features outlive this window's widgets by a little: what they tell
+    // while they go reaches no status line.
+    for (const QObject* sender :
+         std::initializer_list<const QObject*>{&m_sessionControl, &m_settingsControl, &m_features})
+        disconnect(sender, nullptr, this, nullptr);
+    m_sessionControl.StopAll();
 }
 
 void CZandrelDlg::OnInitDialog()
@@ -138,70 +133,26 @@ void CZandrelDlg::OnInitDialog()
     m_status.setGeometry(DialogRect(96, 118, 230, 24));
     m_status.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_status.setWordWrap(true);
-    SetStatus(StatusLine::Idle());
+    UpdateStatusLine();
 
     auto* about = new QShortcut(QKeySequence::HelpContents, this);
     connect(about, &QShortcut::activated, this, &CZandrelDlg::OnAbout);
     auto* settings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), this);
     connect(settings, &QShortcut::activated, this, &CZandrelDlg::OnSettings);
 
-    // Before the overlay first shows: on a layer shell it never shows as a window.
-    m_overlayDisplay = ChooseOverlayDisplay(m_bubbleDlg, m_bubbleDlg.CtrlDlg(), CurrentOverlayDisplayEnvironment());
     if (m_overlayDisplay->Name() != QLatin1String("windows"))
         std::fprintf(stderr, "zandrel: the overlay is shown on a %s\n", qPrintable(m_overlayDisplay->Name()));
 
     m_fontRoom = fontWithCellHeight(m_editRoom.font(), kRoomFontCellHeight);
     m_editRoom.setFont(m_fontRoom);
 
-    // What was remembered: the room last joined, and the overlay's look, place and hotkey.
-    m_settings = LoadSettingsFile(SettingsFilePath(), &m_settingsNotice);
-    m_bPlaceholder = m_settings.lastRoom.isEmpty();
-    m_editRoom.setText(m_bPlaceholder ? kPlaceholder : m_settings.lastRoom);
-    UpdateRoomColour();
-    m_features.RemoveOldLogs(m_settings.keepLogDays);
+    // What was remembered: the room last joined, and the overlay's look, place and hotkey. The
+    // room's features hear its lines from the first.
     m_features.Follow(m_room);
-    connect(&m_room, &CRoomModel::linesBlocked, this, [this](int count) {
-        m_nBlocked += count;
-        SetStatus(m_statusLine);
-    });
-    connect(&m_features, &CRoomFeatures::logProblem, this, [this] { SetStatus(m_statusLine); });
-    // The rules are compiled off the UI thread: the settings box learns their problems when they
-    // come into force, and when one of the streamer's expressions is turned off in the room.
-    connect(&m_room, &CRoomModel::rulesChanged, this, &CZandrelDlg::ShowRuleProblems);
-    connect(&m_room, &CRoomModel::expressionTurnedOff, this, [](const RuleProblem& problem) {
-        std::fprintf(stderr,
-                     "zandrel: %s, line %d: the expression takes too long on the room's lines and is turned "
-                     "off for this run\n",
-                     LogTextFromUtf8(problem.list.toStdString()).c_str(), problem.line);
-    });
-    connect(&m_features, &CRoomFeatures::speechNotice, this, [this] { SetStatus(m_statusLine); });
-    connect(&m_features, &CRoomFeatures::speechStatus, this,
-            [this](const QString& problem, const SpeechVoices& voices) {
-                if (m_settingsDlg)
-                    m_settingsDlg->Speech().SetEngineStatus(problem, voices);
-                if (!problem.isEmpty())
-                    std::fprintf(stderr, "zandrel: read-aloud: %s\n", LogTextFromUtf8(problem.toStdString()).c_str());
-            });
-    ApplySettings(m_settings);
-    if (m_settings.overlayPosition)
-        m_bubbleDlg.RestorePosition(*m_settings.overlayPosition);
-    // The desktop's portal keeps its binding while a key field records: its presses are ignored then.
-    const auto toggleLock = [this] {
-        if (!m_bGlobalKeysOff)
-            m_bubbleDlg.CtrlDlg().ToggleLock();
-    };
-    connect(&m_hotkey, &CGlobalHotkey::activated, this, toggleLock);
-    connect(&m_shortcutPortal, &CGlobalShortcutPortal::activated, this, toggleLock);
-    connect(&m_shortcutPortal, &CGlobalShortcutPortal::bound, this, [this] {
-        std::fprintf(stderr, "zandrel: the desktop's shortcut portal binds the lock key %s\n",
-                     qPrintable(m_settings.hotkey));
-        RegisterHotkey();
-    });
-    connect(&m_shortcutPortal, &CGlobalShortcutPortal::failed, this, [](const QString& why) {
-        std::fprintf(stderr, "zandrel: the desktop's shortcut portal did not bind the lock key: %s\n", qPrintable(why));
-    });
-    RegisterHotkey();
-    m_shortcutPortal.Bind(QKeySequence(m_settings.hotkey, QKeySequence::PortableText));
+    m_settingsControl.Load();
+    m_bPlaceholder = Settings().lastRoom.isEmpty();
+    m_editRoom.setText(m_bPlaceholder ? kPlaceholder : Settings().lastRoom);
+    UpdateRoomColour();
     m_tray = std::make_unique<CTrayIcon>(CTrayIcon::Actions{
         [this] { return m_bubbleDlg.CtrlDlg().IsLocked(); },
         [this] { m_bubbleDlg.CtrlDlg().ToggleLock(); },
@@ -216,7 +167,7 @@ void CZandrelDlg::OnInitDialog()
         [this] { return isVisible(); },
         [this] { ShowMainWindow(); },
         [this] { hide(); },
-        [this] { return SessionActive(); },
+        [this] { return m_sessionControl.Active(); },
         [this] { OnConnect(); },
         [this] { OnDisconnect(); },
     });
@@ -276,64 +227,25 @@ void CZandrelDlg::ShowMessage(const QString& text)
         m_showMessage(text);
 }
 
-void CZandrelDlg::ReportFailure(const QString& text)
-{
-    // The notification first: the box waits for the streamer's answer.
-    Notify(text, [this, text] { TellOnScreen(text); });
-    ShowMessage(text);
-}
-
-void CZandrelDlg::TellNews(const QString& text)
-{
-    // While the session is away from the room the overlay shows, and its foot says it already.
-    Notify(text, [this, text] { m_tray->ShowMessage(kCaption, text); });
-}
-
-void CZandrelDlg::Notify(const QString& text, std::function<void()> fallback)
-{
-    if (m_notify)
-        m_notify(text);
-    else
-        m_notification.Show(kCaption, text, std::move(fallback));
-}
-
-void CZandrelDlg::TellOnScreen(const QString& text)
-{
-    ZANDREL_ASSERT_UI_THREAD();
-    // No notification service answered, and a fullscreen game hides the box and the tray's
-    // balloon: what the streamer looks at over the game says it.
-    m_tray->ShowMessage(kCaption, text);
-    if (m_bubbleDlg.isVisible()) {
-        m_strFootNotice = text;
-        SetStatus(m_statusLine);
-        return;
-    }
-    if (m_overlayDisplay->Kind() == OverlayDisplayKind::LayerShell) {
-        // No window of ours shows above a fullscreen game there but the overlay's layer surface:
-        // the overlay itself is the note, for the note's time.
-        m_strFootNotice = text;
-        SetStatus(m_statusLine);
-        m_bubbleDlg.show();
-        m_overlayNoteTimer.start(CFailureNote::kShownMs);
-        return;
-    }
-    m_failureNote.Tell(text, m_bubbleDlg.frameGeometry());
-}
-
 bool CZandrelDlg::AutoConnect()
 {
     if (!WillAutoConnect())
         return false;
-    m_editRoom.setText(m_settings.lastRoom);
-    m_bPlaceholder = false;
-    UpdateRoomColour();
+    SetRoomText(Settings().lastRoom);
     BeginConnect(true);
     return true;
 }
 
+void CZandrelDlg::SetRoomText(const QString& room)
+{
+    m_editRoom.setText(room);
+    m_bPlaceholder = false;
+    UpdateRoomColour();
+}
+
 void CZandrelDlg::ShowAtStart(bool joining)
 {
-    if (!joining && !m_settings.startInTray) {
+    if (!joining && !Settings().startInTray) {
         show();  // with the keyboard in the room field
         return;
     }
@@ -365,7 +277,7 @@ void CZandrelDlg::OnConnect()
 
 void CZandrelDlg::BeginConnect(bool retries)
 {
-    if (m_bLookingUp)
+    if (m_sessionControl.LookingUp())
         return;  // Enter while the controls wait for the lookup
     const QString room = m_editRoom.text();
     if (room.isEmpty() || room == kPlaceholder) {
@@ -373,87 +285,13 @@ void CZandrelDlg::BeginConnect(bool retries)
         m_editRoom.setFocus(Qt::OtherFocusReason);
         return;
     }
-    // Whatever the lookup brings, the old session (or the old start's retries) is over.
-    m_lookupRetry.stop();
-    m_barrage.UserStop();
-    m_series.End();
-    m_strFootNotice.clear();
-    m_overlayNoteTimer.stop();
-    m_failureNote.hide();  // a note of an earlier failure is no news for this room
-    m_lookupBackoff.Reset();
-    m_bStartRetries = retries;
-    m_bJoined = false;
-
-    // The lookup runs off this thread; the controls wait for it disabled, the window stays alive.
-    EnableControls(false);
-    m_nRoom = RoomNumberFromText(WideToAnsi(room.toStdU16String()));
-    // The old session is stopped: the room marks where the new room's lines begin.
-    m_room.BeginRoom(m_nRoom, m_settings.clearOnNewRoom);
-    m_nBlocked = 0;
-    m_features.SetRoom(m_nRoom);
-    SetStatus(StatusLine::Of(StatusLine::State::LookingUp, m_nRoom));
-    StartLookup();
+    m_sessionControl.Connect(room, retries, Settings().clearOnNewRoom);
 }
 
-void CZandrelDlg::StartLookup()
-{
-    m_bLookingUp = true;
-    if (m_series.Active())
-        m_series.UnderWay();  // a start's retry: the status line says which
-    const unsigned lookup = ++m_nLookup;
-    m_lookup.Start([outcome = m_lookupOutcome, window = m_hWnd, lookup](const CChatServerLookupTask::Result& result) {
-        // Lookup thread: the result waits with the window, which hears of it by a posted message,
-        // as of everything a worker thread tells it; a window that is gone by then drops it. An
-        // older lookup's late result never replaces a newer one's.
-        {
-            const std::lock_guard lock(outcome->mutex);
-            if (lookup < outcome->lookup)
-                return;
-            outcome->lookup = lookup;
-            outcome->result = result;
-        }
-        PostWindowMessage(window, WM_LOOKUP_DONE, lookup, 0);
-    });
-}
-
-void CZandrelDlg::RetryLookup(const QString& failure)
-{
-    const std::chrono::milliseconds delay = m_lookupBackoff.NextDelay(false);
-    m_lookupRetry.start(delay);
-    // The overlay shows, so that its foot (what failed, and when the next try is) can be read over
-    // the game.
-    m_bubbleDlg.show();
-    m_series.Next(m_lookupBackoff.Attempt(), delay, failure);
-}
-
-void CZandrelDlg::OnLookupDone(unsigned lookup, const CChatServerLookupTask::Result& result)
+void CZandrelDlg::OnDisconnect()
 {
     ZANDREL_ASSERT_UI_THREAD();
-    if (!m_bLookingUp || lookup != m_nLookup)
-        return;  // a lookup abandoned by a close
-    m_bLookingUp = false;
-    if (!result.ok) {
-        const QString error = QString::fromStdU16String(result.errorText);
-        if (m_bStartRetries) {
-            RetryLookup(error);
-            return;
-        }
-        SetStatus(StatusLine::Failure(m_nRoom, error));
-        EnableControls(true);
-        ReportFailure(error);
-        return;
-    }
-    m_lookupBackoff.Reset();
-    m_barrage.SetHost(result.host);
-    m_barrage.SetPort(result.port);
-    m_barrage.SetRoom(m_nRoom);
-    m_barrage.SetRetryFirstConnection(m_bStartRetries);
-    if (!m_barrage.Start()) {
-        SetStatus(StatusLine::Idle());
-        EnableControls(true);
-    }
-    // The room is remembered once the server has let the session in (see OnBarrageStatus): a
-    // refused room is no room to come back to.
+    m_sessionControl.Disconnect();
 }
 
 void CZandrelDlg::EnableControls(bool enable)
@@ -463,177 +301,29 @@ void CZandrelDlg::EnableControls(bool enable)
     m_btnDisconnect.setVisible(!enable);
 }
 
-void CZandrelDlg::StopAll()
+void CZandrelDlg::UpdateStatusLine()
 {
-    m_lookup.Cancel();
-    m_bLookingUp = false;
-    m_lookupRetry.stop();
-    m_barrage.UserStop();
-    m_series.End();
-    m_strFootNotice.clear();
-}
-
-void CZandrelDlg::OnDisconnect()
-{
-    // Promptly, as closing is: then the overlay goes, with whatever the session had queued for it,
-    // and the room can be changed.
-    StopAll();
-    m_room.Queue().Clear();
-    // Nothing of the session's comes now: the repeats' runs end. (Not at every stop: where the
-    // overlay still takes what the session queued, at a new room or a close, they end after that,
-    // at the new room or the program's end, so that no run is logged twice.)
-    m_features.EndRepeatRuns();
-    m_bubbleDlg.hide();
-    SetStatus(StatusLine::Idle());
-    EnableControls(true);
-}
-
-void CZandrelDlg::SetStatus(StatusLine status)
-{
-    m_statusLine = std::move(status);
-    QString text = StatusText(m_statusLine);
-    if (m_bHotkeyTaken)
-        text += QLatin1Char('\n') +
-                kHotkeyTakenText.arg(
-                    QKeySequence(m_settings.hotkey, QKeySequence::PortableText).toString(QKeySequence::NativeText));
-    if (m_nBlocked > 0)
-        text += QStringLiteral("，") + kBlockedText.arg(m_nBlocked);
+    ZANDREL_ASSERT_UI_THREAD();
+    const auto keyTaken = [](const QString& key) {
+        return QLatin1Char('\n') +
+               kHotkeyTakenText.arg(QKeySequence(key, QKeySequence::PortableText).toString(QKeySequence::NativeText));
+    };
+    QString text = StatusText(m_sessionControl.Status());
+    if (m_settingsControl.HotkeyTaken())
+        text += keyTaken(Settings().hotkey);
+    if (m_features.IsPauseKeyTaken())
+        text += keyTaken(Settings().speechHotkey);
+    if (const long long blocked = m_sessionControl.BlockedSinceConnect(); blocked > 0)
+        text += QStringLiteral("，") + kBlockedText.arg(blocked);
     if (!m_features.LogProblem().isEmpty())
         text += QLatin1Char('\n') + m_features.LogProblem();
     if (const QString speech = m_features.SpeechNotice(); !speech.isEmpty())
         text += QLatin1Char('\n') + speech;
-    if (!m_settingsNotice.isEmpty())
-        text += QLatin1Char('\n') + m_settingsNotice;
+    if (!m_settingsControl.Notice().isEmpty())
+        text += QLatin1Char('\n') + m_settingsControl.Notice();
     if (text != m_status.text()) {
         m_status.setText(text);
         emit statusChanged(text);
-    }
-    // One story in both places: while the session is away from the room, the overlay (which the
-    // streamer watches) says what the status line says, in the warning colour once that is news.
-    // Otherwise it may tell a failure that no notification service told.
-    const bool away =
-        m_statusLine.state == StatusLine::State::Reconnecting || m_statusLine.state == StatusLine::State::Retrying;
-    if (away)
-        m_bubbleDlg.SetStatusStrip(StatusText(m_statusLine), m_series.Told());
-    else
-        m_bubbleDlg.SetStatusStrip(m_strFootNotice, !m_strFootNotice.isEmpty());
-}
-
-StatusLine CZandrelDlg::SeriesStatus() const
-{
-    if (m_series.Failure().isEmpty())
-        return StatusLine::Reconnect(m_nRoom, m_series.Attempt(), m_series.SecondsLeft());
-    return StatusLine::Retry(m_nRoom, m_series.Failure(), m_series.Attempt(), m_series.SecondsLeft());
-}
-
-void CZandrelDlg::OnSeriesNews()
-{
-    if (m_series.Failure().isEmpty()) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_series.Lasted()).count();
-        TellNews(OutageNews(m_nRoom, static_cast<int>(seconds)));
-    } else {
-        TellNews(StartRetryNews(m_nRoom, m_series.Failure(), m_series.SecondsLeft()));
-    }
-    SetStatus(m_statusLine);  // the foot takes the warning colour
-}
-
-LRESULT CZandrelDlg::OnBarrageStatus(WPARAM wParam, LPARAM lParam)
-{
-    // A session that has been stopped since it posted this is old news.
-    if (!m_barrage.IsRunning() || m_barrage.Failed())
-        return 0;
-    switch (static_cast<SessionStatus>(wParam)) {
-    case SessionStatus::Joining:
-        // A join that is one of a reconnect series (or of a start's retries) is that try under way.
-        if (m_series.Active())
-            m_series.UnderWay();
-        else
-            SetStatus(StatusLine::Of(StatusLine::State::Joining, m_nRoom));
-        break;
-    case SessionStatus::Connected: {
-        const bool afterOutage = m_series.Failure().isEmpty();
-        const bool told = m_series.End();
-        m_bJoined = true;
-        SetStatus(StatusLine::Of(StatusLine::State::Connected, m_nRoom));
-        if (told)
-            TellNews(BackNews(m_nRoom, afterOutage));  // the streamer was told it was away
-        if (m_settings.lastRoom != m_editRoom.text()) {
-            m_settings.lastRoom = m_editRoom.text();
-            Save();
-        }
-        break;
-    }
-    case SessionStatus::Reconnecting: {
-        // Before the room was first joined, this is a start's first connection that failed (a
-        // start that retries it): what failed is told with the countdown, over the game.
-        const bool startRetries = m_bStartRetries && !m_bJoined;
-        if (startRetries)
-            m_bubbleDlg.show();
-        m_series.Next(ReconnectAttempt(lParam), std::chrono::milliseconds(ReconnectDelayMs(lParam)),
-                      startRetries ? QString::fromStdU16String(texts::kConnectFailed) : QString());
-        break;
-    }
-    }
-    return 0;
-}
-
-void CZandrelDlg::ApplySettings(const AppSettings& settings)
-{
-    m_bubbleDlg.SetLook(settings.fontPointSize, settings.alpha / 255.0,
-                        settings.overlaySize.value_or(CBubbleDlg::DesignSize()));
-    m_room.SetRules(settings.rules);
-    m_bubbleDlg.SetLineLook(settings.look);
-    m_features.Apply(settings);
-}
-
-void CZandrelDlg::ShowRuleProblems()
-{
-    if (m_settingsDlg)
-        m_settingsDlg->Lists().ShowRuleProblems(m_room.Filter().Problems());
-}
-
-void CZandrelDlg::RegisterHotkey()
-{
-    if (m_bGlobalKeysOff)
-        return;  // taken when the key field's recording ends
-    const QKeySequence key(m_settings.hotkey, QKeySequence::PortableText);
-    if (m_shortcutPortal.IsBound()) {
-        // The desktop holds the key for this program; a grab of our own would toggle twice.
-        m_hotkey.Unregister();
-        m_bHotkeyTaken = false;
-        SetStatus(m_statusLine);
-        if (m_settingsDlg)
-            m_settingsDlg->SetHotkeyTaken(false);
-        return;
-    }
-    const CGlobalHotkey::Result result = m_hotkey.Register(key);
-    m_bHotkeyTaken = result == CGlobalHotkey::Result::Taken;
-    if (m_bHotkeyTaken)
-        std::fprintf(stderr, "zandrel: the hotkey %s is taken by another program\n", qPrintable(m_settings.hotkey));
-    SetStatus(m_statusLine);
-    if (m_settingsDlg)
-        m_settingsDlg->SetHotkeyTaken(m_bHotkeyTaken);
-}
-
-void CZandrelDlg::SetGlobalKeysOff(bool off)
-{
-    if (off == m_bGlobalKeysOff)
-        return;
-    m_bGlobalKeysOff = off;
-    if (off)
-        m_hotkey.Unregister();
-    else
-        RegisterHotkey();
-    m_features.SetPauseKeyOff(off);
-}
-
-void CZandrelDlg::Save()
-{
-    m_settings.overlayPosition = m_bubbleDlg.pos();
-    const QString notice = SaveSettingsFile(SettingsFilePath(), m_settings) ? QString() : kSettingsUnwritableText;
-    if (notice != m_settingsNotice) {
-        m_settingsNotice = notice;  // written: what the load found is mended
-        SetStatus(m_statusLine);
     }
 }
 
@@ -648,10 +338,8 @@ QString CZandrelDlg::OnInstanceCommand(const InstanceCommand& command)
         m_bubbleDlg.CtrlDlg().ToggleLock();
         break;
     case InstanceCommand::Kind::Connect:
-        StopAll();  // a lookup under way too: the command names the room now
-        m_editRoom.setText(QString::number(command.room));
-        m_bPlaceholder = false;
-        UpdateRoomColour();
+        m_sessionControl.StopAll();  // a lookup under way too: the command names the room now
+        SetRoomText(QString::number(command.room));
         BeginConnect(true);  // from a terminal or a desktop's shortcut: nobody may watch the window
         break;
     case InstanceCommand::Kind::Disconnect:
@@ -663,92 +351,14 @@ QString CZandrelDlg::OnInstanceCommand(const InstanceCommand& command)
 
 void CZandrelDlg::OnSettings()
 {
-    if (m_settingsDlg) {
-        m_settingsDlg->raise();
-        m_settingsDlg->activateWindow();
-        return;
-    }
-    const SettingsContext context{m_features.SpeechProblem(),
-                                  m_features.Voices(),
-                                  m_features.LogFolder(),
-                                  [this] { OpenLogFolder(); },
-                                  [this] { return m_bubbleDlg.isVisible() ? m_bubbleDlg.frameGeometry() : QRect(); },
-                                  [this](bool off) { SetGlobalKeysOff(off); }};
-    // A preview of a wider or taller overlay may move it (to the screen's edge, where it fits): each
-    // preview, Cancel's among them, starts again from the place the box found, so that a size that
-    // fits there again puts the overlay back there, and Cancel leaves it where it was.
-    const QPoint placeBefore = m_bubbleDlg.pos();
-    CSettingsDlg box(
-        m_settings, CBubbleDlg::DesignSize(),
-        [this, placeBefore](const AppSettings& shown) {
-            ApplySettings(shown);
-            m_bubbleDlg.RestorePosition(placeBefore);
-        },
-        context, this);
-    m_settingsDlg = &box;
-    box.SetHotkeyTaken(m_bHotkeyTaken);
-    ShowRuleProblems();
-    const bool accepted = box.exec() == QDialog::Accepted;
-    m_settingsDlg = nullptr;
-    if (!accepted)
-        return;
-    const AppSettings chosen = box.Settings();
-    const bool newHotkey = chosen.hotkey != m_settings.hotkey;
-    m_settings = chosen;
-    ApplySettings(m_settings);
-    if (newHotkey) {
-        RegisterHotkey();
-        if (m_shortcutPortal.IsBound())  // the desktop is asked for the new key in the same session
-            m_shortcutPortal.Bind(QKeySequence(m_settings.hotkey, QKeySequence::PortableText));
-    }
-    Save();
-}
-
-LRESULT CZandrelDlg::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
     ZANDREL_ASSERT_UI_THREAD();
-    switch (message) {
-    case WM_BARRAGE_FAIL:
-        return OnBarrageFail(wParam, lParam);
-    case WM_BARRAGE_STATUS:
-        return OnBarrageStatus(wParam, lParam);
-    case WM_LOOKUP_DONE: {
-        CChatServerLookupTask::Result result;
-        {
-            const std::lock_guard lock(m_lookupOutcome->mutex);
-            if (m_lookupOutcome->lookup != wParam)
-                return 0;  // a newer lookup's result replaced it: that one's message follows
-            result = m_lookupOutcome->result;
-        }
-        OnLookupDone(static_cast<unsigned>(wParam), result);
-        return 1;
-    }
-    default:
-        return 0;
-    }
-}
-
-LRESULT CZandrelDlg::OnBarrageFail(WPARAM wParam, LPARAM)
-{
-    // A report from a session that has been stopped and started again since is old news.
-    if (wParam != 1 || !m_barrage.Failed())
-        return 0;
-    const QString reason = QString::fromStdU16String(m_sessionSink.FailureReason());
-    // A start that joined by itself may have no window in sight: its failure names the room.
-    const QString error = m_bStartRetries ? RoomFailureText(m_nRoom, reason) : reason;
-    m_series.End();
-    SetStatus(StatusLine::Failure(m_nRoom, error));
-    m_barrage.UserStop();
-    m_features.EndRepeatRuns();
-    EnableControls(true);
-    ReportFailure(error);
-    return 0;
+    m_settingsControl.RunBox(*this, [this] { OpenLogFolder(); });
 }
 
 void CZandrelDlg::reject()
 {
-    StopAll();
-    Save();
+    m_sessionControl.StopAll();
+    m_settingsControl.Save();
     QDialog::reject();
 }
 
@@ -761,14 +371,14 @@ void CZandrelDlg::EndOnSignal()
     // kept as a close would, and then every event loop of this thread ends, the innermost first;
     // none starts again, so a box that the unwinding code would open returns at once. Run()
     // destroys this window after the outermost one, which writes what the chat log holds.
-    StopAll();
-    Save();
+    m_sessionControl.StopAll();
+    m_settingsControl.Save();
     QCoreApplication::exit(0);
 }
 
 void CZandrelDlg::closeEvent(QCloseEvent* event)
 {
-    StopAll();
+    m_sessionControl.StopAll();
     if (!isVisible()) {
         // In the tray (hidden by its click, or never shown at a start that joined by itself):
         // QDialog's close would end only a visible window, and the program would go on without

@@ -27,8 +27,8 @@ inline constexpr UINT WM_BARRAGE_STATUS = kWmUser + 103;
 // The chat log has news: it cannot write, writes again, or made its file again; wParam and lParam 0
 // (the news waits with the log's owner).
 inline constexpr UINT WM_CHATLOG_PROBLEM = kWmUser + 104;
-// The chat-server lookup has ended; wParam the lookup's number (its result waits with the window).
-inline constexpr UINT WM_LOOKUP_DONE = kWmUser + 105;
+// A plain thread left its result in a CPostedResult's mailbox; wParam and lParam 0.
+inline constexpr UINT WM_POSTED_RESULT = kWmUser + 105;
 
 // A window that receives messages. Called on the UI thread only.
 class IMessageReceiver {

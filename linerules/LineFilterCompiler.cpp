@@ -6,8 +6,6 @@
 #include <mutex>
 #include <optional>
 
-#include <QMetaObject>
-
 #include "base/WindowMessage.h"
 
 namespace zandrel {
@@ -20,6 +18,8 @@ QStringView view(const std::u16string& text) { return QStringView(text.data(), s
 // What the UI thread and the compile thread share. The compile thread holds it too, so that a
 // thread left to end alone never touches freed memory.
 struct CLineFilterCompiler::Shared {
+    explicit Shared(CPostedResult<CompiledFilter>::Sender sender) : results(std::move(sender)) {}
+
     std::mutex mutex;
     std::condition_variable wake;   // a request, or the stop
     std::condition_variable ended;  // the compile thread is done
@@ -28,25 +28,23 @@ struct CLineFilterCompiler::Shared {
     std::atomic<std::uint64_t> latest{0};  // the number of the last compile asked for
     std::atomic<bool> stopping{false};
     bool done = false;
-    // Where results go; null once the compiler is going away. Results are posted only under the
-    // mutex, and the destructor clears it under the mutex, so none is posted after that; one
-    // posted before is dropped by Qt with the object.
-    CLineFilterCompiler* receiver = nullptr;
+    // Where results go: a mailbox the compiler takes them from on the UI thread. One handed over
+    // after the compiler is gone is dropped with the mailbox.
+    CPostedResult<CompiledFilter>::Sender results;
     std::function<void(std::uint64_t, Stage)> testHook;
 };
 
 CLineFilterCompiler::CLineFilterCompiler(std::function<void(CompiledFilter)> ready, QObject* parent)
-    : QObject(parent), m_ready(std::move(ready)), m_shared(std::make_shared<Shared>())
-{
-    m_shared->receiver = this;
-}
+    : QObject(parent), m_ready(std::move(ready)),
+      m_results([this](std::uint64_t number, CompiledFilter compiled) { Land(number, std::move(compiled)); }),
+      m_shared(std::make_shared<Shared>(m_results.MakeSender()))
+{}
 
 CLineFilterCompiler::~CLineFilterCompiler()
 {
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->stopping = true;
-        m_shared->receiver = nullptr;
     }
     m_shared->wake.notify_all();
     if (!m_thread.joinable())
@@ -112,18 +110,10 @@ void CLineFilterCompiler::Run(const std::shared_ptr<Shared>& shared)
         compiled.rules = std::move(request.rules);
         if (hook)
             hook(number, Stage::Built);
-        bool handedOver = false;
-        {
-            std::lock_guard lock(shared->mutex);
-            if (shared->receiver && shared->latest == number) {
-                // Queued to the compiler's own thread; Qt drops the call if the compiler goes first.
-                CLineFilterCompiler* receiver = shared->receiver;
-                QMetaObject::invokeMethod(
-                    receiver, [receiver, number, compiled] { receiver->Land(number, compiled); }, Qt::QueuedConnection);
-                handedOver = true;
-            }
-        }
-        if (hook && handedOver)
+        if (superseded())
+            continue;
+        shared->results.Post(number, std::move(compiled));
+        if (hook)
             hook(number, Stage::HandedOver);
     }
     {

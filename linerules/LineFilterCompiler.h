@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSet>
 
+#include "base/PostedResult.h"
 #include "linerules/LineFilter.h"
 #include "linerules/LineRules.h"
 
@@ -41,8 +42,8 @@ struct CompiledFilter {
 // Builds the streamer's rules off the UI thread, once per change: compiling a hundred thousand
 // entries, and judging the shown lines with them, takes longer than a frame. A burst of changes
 // compiles the last: a compile that a newer one supersedes stops where it is, and is never
-// handed over, even when it was finished first. The result reaches the UI thread as a queued call
-// to `ready`; until then, whoever holds the rules before keeps judging with them.
+// handed over, even when it was finished first. The result reaches the UI thread as a posted
+// result (CPostedResult) that calls `ready`; until then, whoever holds the rules before keeps judging with them.
 // Threads: construction, Compile, IsBusy and `ready` on the UI thread (the thread that made it);
 // the compiles on a thread of its own, started with the first.
 class CLineFilterCompiler : public QObject {
@@ -73,6 +74,7 @@ private:
     void Land(std::uint64_t number, CompiledFilter compiled);
 
     std::function<void(CompiledFilter)> m_ready;
+    CPostedResult<CompiledFilter> m_results;  // before m_shared, which holds its sender
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
     std::uint64_t m_nAsked = 0;

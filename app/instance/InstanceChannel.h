@@ -36,7 +36,6 @@ public:
     // Listens at `socketPath`. A socket left by a program that has died is taken over; false when a
     // running instance answers there, or the socket cannot be made.
     bool Listen(const QString& socketPath);
-    bool IsListening() const { return m_server.isListening(); }
 
 private:
     void OnConnection();

@@ -1,10 +1,12 @@
 #include "app/settings/AppSettings.h"
-#include "app/RoomField.h"
+#include "app/settings/SettingsTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <type_traits>
+#include <variant>
 
 #include <QFile>
 #include <QSet>
@@ -15,41 +17,6 @@
 
 namespace zandrel {
 namespace {
-
-constexpr char kFontSize[] = "overlay/fontPointSize";
-constexpr char kOpacity[] = "overlay/opacity";  // of 255
-constexpr char kWidth[] = "overlay/width";
-constexpr char kHeight[] = "overlay/height";
-constexpr char kX[] = "overlay/x";
-constexpr char kY[] = "overlay/y";
-constexpr char kHotkey[] = "lock/hotkey";
-constexpr char kRoom[] = "session/lastRoom";
-constexpr char kBlockedSenders[] = "rules/blockedSenders";
-constexpr char kBlockedKeywords[] = "rules/blockedKeywords";
-constexpr char kHighlightedSenders[] = "rules/highlightedSenders";
-constexpr char kHighlightedKeywords[] = "rules/highlightedKeywords";
-constexpr char kRegex[] = "rules/keywordsAreRegex";
-constexpr char kOnlyGifts[] = "rules/onlyGiftsAndHighlights";
-constexpr char kMerge[] = "rules/mergeRepeats";
-constexpr char kMergeSeconds[] = "rules/mergeSeconds";
-constexpr char kHighlightColour[] = "look/highlightColour";
-constexpr char kGiftsStandOut[] = "look/giftsStandOut";
-constexpr char kGiftColour[] = "look/giftColour";
-constexpr char kSpeech[] = "speech/enabled";
-constexpr char kSpeechLines[] = "speech/lines";
-constexpr char kChatTemplate[] = "speech/chatTemplate";
-constexpr char kGiftTemplate[] = "speech/giftTemplate";
-constexpr char kSpeechCut[] = "speech/maxTextLength";
-constexpr char kVoice[] = "speech/voice";
-constexpr char kRate[] = "speech/rate";
-constexpr char kVolume[] = "speech/volume";
-constexpr char kBacklog[] = "speech/maxBacklogSeconds";
-constexpr char kSpeechHotkey[] = "speech/hotkey";
-constexpr char kChatLog[] = "log/enabled";
-constexpr char kKeepLogDays[] = "log/keepDays";
-constexpr char kAutoConnect[] = "session/autoConnect";
-constexpr char kClearOnNewRoom[] = "overlay/clearOnNewRoom";
-constexpr char kStartInTray[] = "session/startInTray";
 
 void notice(const QString& path, const char* what)
 {
@@ -85,15 +52,18 @@ void flag(const QSettings& store, const char* key, bool& value, bool& bad)
         value = *number == 1;
 }
 
-void text(const QSettings& store, const char* key, QString& value, int longest, bool& bad)
+// True when `value` was read: the key was there, with no more than `longest` characters.
+bool text(const QSettings& store, const char* key, QString& value, int longest, bool& bad)
 {
     if (!store.contains(QLatin1String(key)))
-        return;
+        return false;
     const QString read = store.value(QLatin1String(key)).toString();
-    if (read.size() > longest)
+    if (read.size() > longest) {
         bad = true;
-    else
-        value = read;
+        return false;
+    }
+    value = read;
+    return true;
 }
 
 void colour(const QSettings& store, const char* key, QColor& value, bool& bad)
@@ -107,88 +77,77 @@ void colour(const QSettings& store, const char* key, QColor& value, bool& bad)
         bad = true;
 }
 
-void loadRules(const QSettings& store, AppSettings& settings, bool& bad)
-{
-    LineRuleSettings& rules = settings.rules;
-    text(store, kBlockedSenders, rules.blockedSenders, AppSettings::kMaxListLength, bad);
-    text(store, kBlockedKeywords, rules.blockedKeywords, AppSettings::kMaxListLength, bad);
-    text(store, kHighlightedSenders, rules.highlightedSenders, AppSettings::kMaxListLength, bad);
-    text(store, kHighlightedKeywords, rules.highlightedKeywords, AppSettings::kMaxListLength, bad);
-    flag(store, kRegex, rules.keywordsAreRegex, bad);
-    flag(store, kOnlyGifts, rules.onlyGiftsAndHighlights, bad);
-    flag(store, kMerge, rules.mergeRepeats, bad);
-    if (const auto seconds = integer(store, kMergeSeconds, 1, LineRuleSettings::kMaxMergeSeconds, bad))
-        rules.mergeSeconds = *seconds;
-    colour(store, kHighlightColour, settings.look.highlightColour, bad);
-    flag(store, kGiftsStandOut, settings.look.giftsStandOut, bad);
-    colour(store, kGiftColour, settings.look.giftColour, bad);
-}
+// One setting of a single key, read into `settings` when the store holds a good value for it.
+struct LoadOne {
+    const QSettings& store;
+    AppSettings& settings;
+    bool& bad;
 
-void loadSpeech(const QSettings& store, AppSettings& settings, bool& bad)
+    void operator()(const SettingDecl<int>* decl) const
+    {
+        if (const auto value = integer(store, decl->key, decl->low, decl->high, bad))
+            decl->set(settings, *value);
+    }
+    void operator()(const SettingDecl<bool>* decl) const
+    {
+        bool value = decl->get(settings);
+        flag(store, decl->key, value, bad);
+        decl->set(settings, value);
+    }
+    void operator()(const SettingDecl<QString>* decl) const
+    {
+        QString value;
+        if (!text(store, decl->key, value, decl->high, bad))
+            return;
+        if (decl->accepts && !decl->accepts(value))
+            bad = true;
+        else
+            decl->set(settings, value);
+    }
+    void operator()(const SettingDecl<QColor>* decl) const
+    {
+        QColor value = decl->get(settings);
+        colour(store, decl->key, value, bad);
+        decl->set(settings, value);
+    }
+};
+
+// A pair of keys, when both hold a value within range.
+template <typename Pair> std::optional<Pair> loadPair(const QSettings& store, const SettingPair& keys, bool& bad)
 {
-    SpeechSettings& speech = settings.speech;
-    flag(store, kSpeech, speech.enabled, bad);
-    if (const auto lines = integer(store, kSpeechLines, 0, 2, bad))
-        speech.lines = static_cast<SpeechSettings::Lines>(*lines);
-    text(store, kChatTemplate, speech.chatTemplate, 200, bad);
-    text(store, kGiftTemplate, speech.giftTemplate, 200, bad);
-    if (const auto cut = integer(store, kSpeechCut, 0, 1000, bad))
-        speech.maxTextLength = *cut;
-    text(store, kVoice, speech.voice, 200, bad);
-    if (const auto rate = integer(store, kRate, -10, 10, bad))
-        speech.rate = *rate;
-    if (const auto volume = integer(store, kVolume, 0, 100, bad))
-        speech.volume = *volume;
-    if (const auto backlog = integer(store, kBacklog, 1, 600, bad))
-        speech.maxBacklogSeconds = *backlog;
-    text(store, kSpeechHotkey, settings.speechHotkey, 64, bad);
-    flag(store, kChatLog, settings.chatLog, bad);
-    if (const auto days = integer(store, kKeepLogDays, 1, AppSettings::kMaxKeepLogDays, bad))
-        settings.keepLogDays = *days;
+    const auto first = integer(store, keys.first->key, keys.first->low, keys.first->high, bad);
+    const auto second = integer(store, keys.second->key, keys.second->low, keys.second->high, bad);
+    if (first && second)
+        return Pair(*first, *second);
+    return std::nullopt;
 }
 
 // Every value the file keeps, under its key: the one place where the keys are written, so that the
 // keys a file may hold are these and no others.
 void eachValue(const AppSettings& settings, const std::function<void(const char*, const QVariant&)>& set)
 {
-    set(kFontSize, settings.fontPointSize);
-    set(kOpacity, settings.alpha);
     if (settings.overlaySize) {
-        set(kWidth, settings.overlaySize->width());
-        set(kHeight, settings.overlaySize->height());
+        set(kOverlaySizeKeys.first->key, settings.overlaySize->width());
+        set(kOverlaySizeKeys.second->key, settings.overlaySize->height());
     }
     if (settings.overlayPosition) {
-        set(kX, settings.overlayPosition->x());
-        set(kY, settings.overlayPosition->y());
+        set(kOverlayPlaceKeys.first->key, settings.overlayPosition->x());
+        set(kOverlayPlaceKeys.second->key, settings.overlayPosition->y());
     }
-    set(kHotkey, settings.hotkey);
-    set(kRoom, settings.lastRoom);
-    set(kBlockedSenders, settings.rules.blockedSenders);
-    set(kBlockedKeywords, settings.rules.blockedKeywords);
-    set(kHighlightedSenders, settings.rules.highlightedSenders);
-    set(kHighlightedKeywords, settings.rules.highlightedKeywords);
-    set(kRegex, int(settings.rules.keywordsAreRegex));
-    set(kOnlyGifts, int(settings.rules.onlyGiftsAndHighlights));
-    set(kMerge, int(settings.rules.mergeRepeats));
-    set(kMergeSeconds, settings.rules.mergeSeconds);
-    set(kHighlightColour, settings.look.highlightColour.name());
-    set(kGiftsStandOut, int(settings.look.giftsStandOut));
-    set(kGiftColour, settings.look.giftColour.name());
-    set(kSpeech, int(settings.speech.enabled));
-    set(kSpeechLines, static_cast<int>(settings.speech.lines));
-    set(kChatTemplate, settings.speech.chatTemplate);
-    set(kGiftTemplate, settings.speech.giftTemplate);
-    set(kSpeechCut, settings.speech.maxTextLength);
-    set(kVoice, settings.speech.voice);
-    set(kRate, settings.speech.rate);
-    set(kVolume, settings.speech.volume);
-    set(kBacklog, settings.speech.maxBacklogSeconds);
-    set(kSpeechHotkey, settings.speechHotkey);
-    set(kChatLog, int(settings.chatLog));
-    set(kKeepLogDays, settings.keepLogDays);
-    set(kAutoConnect, int(settings.autoConnect));
-    set(kClearOnNewRoom, int(settings.clearOnNewRoom));
-    set(kStartInTray, int(settings.startInTray));
+    for (const AnySetting& any : SingleSettings()) {
+        std::visit(
+            [&](const auto* decl) {
+                const auto value = decl->get(settings);
+                using Value = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, bool>)
+                    set(decl->key, int(value));  // a flag as 1 or 0
+                else if constexpr (std::is_same_v<Value, QColor>)
+                    set(decl->key, value.name());
+                else
+                    set(decl->key, value);
+            },
+            any);
+    }
 }
 
 // The keys of the settings: those a file of them may hold.
@@ -224,38 +183,10 @@ AppSettings LoadSettings(QSettings& store, QString* problem)
         return settings;
     }
     bool bad = false;
-    if (const auto size =
-            integer(store, kFontSize, AppSettings::kMinFontPointSize, AppSettings::kMaxFontPointSize, bad))
-        settings.fontPointSize = *size;
-    if (const auto alpha = integer(store, kOpacity, AppSettings::kMinAlpha, 255, bad))
-        settings.alpha = *alpha;
-    const auto width = integer(store, kWidth, AppSettings::kMinOverlayWidth, AppSettings::kMaxOverlayWidth, bad);
-    const auto height = integer(store, kHeight, AppSettings::kMinOverlayHeight, AppSettings::kMaxOverlayHeight, bad);
-    if (width && height)
-        settings.overlaySize = QSize(*width, *height);
-    const auto x = integer(store, kX, -100000, 100000, bad);
-    const auto y = integer(store, kY, -100000, 100000, bad);
-    if (x && y)
-        settings.overlayPosition = QPoint(*x, *y);
-    if (store.contains(QLatin1String(kHotkey))) {
-        const QString hotkey = store.value(QLatin1String(kHotkey)).toString();
-        if (hotkey.isEmpty() || hotkey.size() > 64)
-            bad = true;
-        else
-            settings.hotkey = hotkey;
-    }
-    // As the room field keeps it: full-width digits become ASCII ones.
-    QString room = store.value(QLatin1String(kRoom)).toString();
-    int end = 0;
-    if (!room.isEmpty() && CRoomNumberValidator().validate(room, end) == QValidator::Acceptable)
-        settings.lastRoom = room;
-    else if (!room.isEmpty())
-        bad = true;
-    loadRules(store, settings, bad);
-    loadSpeech(store, settings, bad);
-    flag(store, kAutoConnect, settings.autoConnect, bad);
-    flag(store, kClearOnNewRoom, settings.clearOnNewRoom, bad);
-    flag(store, kStartInTray, settings.startInTray, bad);
+    settings.overlaySize = loadPair<QSize>(store, kOverlaySizeKeys, bad);
+    settings.overlayPosition = loadPair<QPoint>(store, kOverlayPlaceKeys, bad);
+    for (const AnySetting& any : SingleSettings())
+        std::visit(LoadOne{store, settings, bad}, any);
     if (bad)
         notice(store.fileName(), "hold values that make no sense; those are the defaults");
     // Keys of no setting: the rest of a file that is something else (random bytes read as keys),

@@ -15,22 +15,17 @@ class QSettings;
 namespace zandrel {
 
 // What the program remembers between runs, in the platform's usual place for settings
-// (~/.config/Zandrel/Zandrel.conf on Linux). Without a settings file every value is the design's.
+// (~/.config/Zandrel/Zandrel.conf on Linux). Without a settings file every value is the design's:
+// the values below are the defaults. Each one's key and range are declared in SettingsTable.h.
 // The lock is never remembered: the overlay always starts unlocked.
 struct AppSettings {
-    static constexpr int kMinFontPointSize = 8;
-    static constexpr int kMaxFontPointSize = 24;
+    // The opacity as the settings box shows it, in percent; the file keeps it of 255.
     static constexpr int kMinOpacityPercent = 30;
     static constexpr int kMaxOpacityPercent = 100;
     static constexpr int kMinAlpha = (kMinOpacityPercent * 255 + 50) / 100;  // rounded, as SetOpacityPercent does
-    static constexpr int kMinOverlayWidth = 160;
-    static constexpr int kMaxOverlayWidth = 1200;
-    static constexpr int kMinOverlayHeight = 200;
-    static constexpr int kMaxOverlayHeight = 1600;
     static inline const QString kDefaultHotkey = QStringLiteral("Ctrl+Alt+L");
     static inline const QString kDefaultSpeechHotkey = QStringLiteral("Ctrl+Alt+P");
     static constexpr int kDefaultKeepLogDays = 30;
-    static constexpr int kMaxKeepLogDays = 3650;
     static constexpr int kMaxListLength = 1 << 20;  // characters of a block or highlight list
 
     int fontPointSize = 10;

@@ -1,4 +1,5 @@
 #include "app/settings/GiftsMergePage.h"
+#include "app/settings/SettingsTable.h"
 
 #include <QFormLayout>
 
@@ -11,7 +12,7 @@ CGiftsMergePage::CGiftsMergePage(const AppSettings& settings, QWidget* parent)
     m_giftsStandOut.setChecked(settings.look.giftsStandOut);
     m_merge.setText(QStringLiteral("合并重复的弹幕（显示 ×N）"));
     m_merge.setChecked(settings.rules.mergeRepeats);
-    m_mergeSeconds.setRange(1, LineRuleSettings::kMaxMergeSeconds);
+    m_mergeSeconds.setRange(setting::kMergeSeconds.low, setting::kMergeSeconds.high);
     m_mergeSeconds.setSuffix(QStringLiteral(" 秒内"));
     m_mergeSeconds.setValue(settings.rules.mergeSeconds);
 

@@ -1,28 +1,15 @@
 #include "app/settings/ListFileReader.h"
 
-#include <mutex>
 #include <thread>
-
-#include <QMetaObject>
 
 #include "base/WindowMessage.h"
 
 namespace zandrel {
 
-// What the UI thread and the reads share; each read holds it too, so that one that ends after the
-// reader is gone touches no freed memory.
-struct CListFileReader::Shared {
-    std::mutex mutex;
-    // Where results go; null once the reader is going away. Results are posted only under the
-    // mutex, and the destructor clears it under the mutex, so none is posted after that; one posted
-    // before is dropped by Qt with the object.
-    CListFileReader* receiver = nullptr;
-};
-
 CListFileReader::CListFileReader(ReadFunction read, std::function<void(const ListFileRead&)> done, QObject* parent)
-    : QObject(parent), m_read(std::move(read)), m_done(std::move(done)), m_shared(std::make_shared<Shared>())
+    : QObject(parent), m_read(std::move(read)), m_done(std::move(done)),
+      m_results([this](std::uint64_t number, ListFileRead result) { Land(number, result); })
 {
-    m_shared->receiver = this;
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(kTimeoutMs);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
@@ -33,24 +20,15 @@ CListFileReader::CListFileReader(ReadFunction read, std::function<void(const Lis
     });
 }
 
-CListFileReader::~CListFileReader()
-{
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->receiver = nullptr;
-}
-
 void CListFileReader::Read(const QString& path)
 {
     ZANDREL_ASSERT_UI_THREAD();
     const std::uint64_t number = ++m_nRead;
     m_timeout.start();
     // Detached: a read that hangs in the file system must hold neither the box nor the program's end.
-    std::thread([shared = m_shared, read = m_read, path, number] {
-        const ListFileRead result = read(path);
-        std::lock_guard lock(shared->mutex);
-        if (CListFileReader* receiver = shared->receiver)
-            QMetaObject::invokeMethod(
-                receiver, [receiver, number, result] { receiver->Land(number, result); }, Qt::QueuedConnection);
+    // What it reads waits in the mailbox, which it holds: it never touches this object.
+    std::thread([results = m_results.MakeSender(), read = m_read, path, number] {
+        results.Post(number, read(path));
     }).detach();
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/settings/ListFileText.h"
+#include "base/PostedResult.h"
 
 namespace zandrel {
 
@@ -26,7 +27,6 @@ public:
 
     // `read` is ReadListFile's work, done on the read's thread.
     CListFileReader(ReadFunction read, std::function<void(const ListFileRead&)> done, QObject* parent = nullptr);
-    ~CListFileReader() override;
     CListFileReader(const CListFileReader&) = delete;
     CListFileReader& operator=(const CListFileReader&) = delete;
 
@@ -38,12 +38,11 @@ public:
     void SetTimeout(int ms) { m_timeout.setInterval(ms); }
 
 private:
-    struct Shared;
     void Land(std::uint64_t number, const ListFileRead& read);
 
     ReadFunction m_read;
     std::function<void(const ListFileRead&)> m_done;
-    std::shared_ptr<Shared> m_shared;
+    CPostedResult<ListFileRead> m_results;
     QTimer m_timeout;
     std::uint64_t m_nRead = 0;  // the number of the last read asked for
 };

@@ -1,4 +1,5 @@
 #include "app/settings/LogPage.h"
+#include "app/settings/SettingsTable.h"
 
 #include <QFormLayout>
 #include <QPushButton>
@@ -11,7 +12,7 @@ CLogPage::CLogPage(const AppSettings& settings, const QString& folder, std::func
 {
     m_enabled.setText(QStringLiteral("保存聊天记录（每个房间每天一个文本文件）"));
     m_enabled.setChecked(settings.chatLog);
-    m_keepDays.setRange(1, AppSettings::kMaxKeepLogDays);
+    m_keepDays.setRange(setting::kKeepLogDays.low, setting::kKeepLogDays.high);
     m_keepDays.setSuffix(QStringLiteral(" 天"));
     m_keepDays.setValue(settings.keepLogDays);
     auto* where = new QLabel(folder);

@@ -1,4 +1,5 @@
 #include "app/settings/SettingsDlg.h"
+#include "app/settings/SettingsTable.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -21,16 +22,16 @@ CSettingsDlg::CSettingsDlg(const AppSettings& settings, const QSize& designSize,
     setWindowTitle(kTitle);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    m_fontSize.setRange(AppSettings::kMinFontPointSize, AppSettings::kMaxFontPointSize);
+    m_fontSize.setRange(setting::kFontPointSize.low, setting::kFontPointSize.high);
     m_fontSize.setSuffix(QStringLiteral(" 磅"));
     m_fontSize.setValue(settings.fontPointSize);
     m_opacity.setRange(AppSettings::kMinOpacityPercent, AppSettings::kMaxOpacityPercent);
     m_opacity.setSuffix(QStringLiteral(" %"));
     m_opacity.setValue(settings.OpacityPercent());
     const QSize size = settings.overlaySize.value_or(designSize);
-    m_width.setRange(AppSettings::kMinOverlayWidth, AppSettings::kMaxOverlayWidth);
+    m_width.setRange(setting::kOverlayWidth.low, setting::kOverlayWidth.high);
     m_width.setValue(size.width());
-    m_height.setRange(AppSettings::kMinOverlayHeight, AppSettings::kMaxOverlayHeight);
+    m_height.setRange(setting::kOverlayHeight.low, setting::kOverlayHeight.high);
     m_height.setValue(size.height());
     m_hotkey.setKeySequence(QKeySequence(settings.hotkey, QKeySequence::PortableText));
     m_hotkeyState.setStyleSheet(QStringLiteral("color: #b00000"));

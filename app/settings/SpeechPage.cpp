@@ -1,4 +1,5 @@
 #include "app/settings/SpeechPage.h"
+#include "app/settings/SettingsTable.h"
 
 #include <QFormLayout>
 
@@ -13,7 +14,9 @@ CSpeechPage::CSpeechPage(const AppSettings& settings, QWidget* parent) : QWidget
     m_lines.setCurrentIndex(static_cast<int>(speech.lines));
     m_chatTemplate.setText(speech.chatTemplate);
     m_chatTemplate.setPlaceholderText(SpeechSettings::kDefaultChatTemplate);
+    m_chatTemplate.setMaxLength(setting::kChatTemplate.high);
     m_giftTemplate.setText(speech.giftTemplate);
+    m_giftTemplate.setMaxLength(setting::kGiftTemplate.high);
     m_giftTemplate.setPlaceholderText(SpeechSettings::kDefaultGiftTemplate);
     // What the templates' placeholders are read as, beside the fields and on them.
     m_chatTemplate.setToolTip(QStringLiteral("{name} 读作发弹幕的观众的昵称，{text} 读作弹幕的内容"));
@@ -24,7 +27,7 @@ CSpeechPage::CSpeechPage(const AppSettings& settings, QWidget* parent) : QWidget
         this);
     templateHelp->setTextFormat(Qt::PlainText);
     templateHelp->setWordWrap(true);
-    m_cut.setRange(0, 1000);
+    m_cut.setRange(setting::kSpeechCut.low, setting::kSpeechCut.high);
     m_cut.setSpecialValueText(QStringLiteral("不限"));
     m_cut.setSuffix(QStringLiteral(" 字"));
     m_cut.setValue(speech.maxTextLength);
@@ -33,15 +36,20 @@ CSpeechPage::CSpeechPage(const AppSettings& settings, QWidget* parent) : QWidget
     if (!speech.voice.isEmpty())
         m_voice.addItem(speech.voice, speech.voice);
     m_voice.setCurrentIndex(m_voice.count() - 1);
-    m_rate.setRange(-10, 10);
+    m_rate.setRange(setting::kRate.low, setting::kRate.high);
     m_rate.setValue(speech.rate);
-    m_volume.setRange(0, 100);
+    m_volume.setRange(setting::kVolume.low, setting::kVolume.high);
     m_volume.setSuffix(QStringLiteral(" %"));
     m_volume.setValue(speech.volume);
-    m_backlog.setRange(1, 600);
+    m_backlog.setRange(setting::kBacklog.low, setting::kBacklog.high);
     m_backlog.setSuffix(QStringLiteral(" 秒"));
     m_backlog.setValue(speech.maxBacklogSeconds);
-    m_pauseHotkey.setKeySequence(QKeySequence(settings.speechHotkey, QKeySequence::PortableText));
+    m_pauseKeyInForce = QKeySequence(settings.speechHotkey, QKeySequence::PortableText);
+    m_pauseHotkey.setKeySequence(m_pauseKeyInForce);
+    m_pauseKeyTakenState.setStyleSheet(QStringLiteral("color: #b00000"));
+    m_pauseKeyTakenState.setText(kPauseKeyTakenText);
+    m_pauseKeyTakenState.hide();
+    connect(&m_pauseHotkey, &QKeySequenceEdit::keySequenceChanged, this, &CSpeechPage::UpdatePauseKeyTaken);
     m_pauseHotkeyState.setStyleSheet(QStringLiteral("color: #b00000"));
     m_pauseHotkeyState.hide();
     connect(&m_pauseHotkey, &CChordEdit::refusalChanged, this, [this](const QString& why) {
@@ -65,6 +73,7 @@ CSpeechPage::CSpeechPage(const AppSettings& settings, QWidget* parent) : QWidget
     form->addRow(QStringLiteral("最长积压"), &m_backlog);
     form->addRow(QStringLiteral("暂停/继续热键"), &m_pauseHotkey);
     form->addRow(QString(), &m_pauseHotkeyState);
+    form->addRow(QString(), &m_pauseKeyTakenState);
     form->addRow(&m_engineState);
 
     connect(&m_enabled, &QCheckBox::toggled, this, &CSpeechPage::changed);
@@ -75,6 +84,18 @@ CSpeechPage::CSpeechPage(const AppSettings& settings, QWidget* parent) : QWidget
     for (QSpinBox* box : {&m_cut, &m_rate, &m_volume, &m_backlog})
         connect(box, &QSpinBox::valueChanged, this, &CSpeechPage::changed);
     connect(&m_pauseHotkey, &QKeySequenceEdit::editingFinished, this, &CSpeechPage::changed);
+}
+
+void CSpeechPage::SetPauseKeyTaken(bool taken)
+{
+    m_pauseKeyTaken = taken;
+    UpdatePauseKeyTaken();
+}
+
+void CSpeechPage::UpdatePauseKeyTaken()
+{
+    // Another key in the field may well be free: the warning is about the key in force.
+    m_pauseKeyTakenState.setVisible(m_pauseKeyTaken && m_pauseHotkey.keySequence() == m_pauseKeyInForce);
 }
 
 void CSpeechPage::Store(AppSettings& settings) const

@@ -23,12 +23,15 @@ public:
     static inline const QString kDefaultVoice = QStringLiteral("（默认）");
     static inline const QString kEngineStarting = QStringLiteral("语音引擎启动中…");
     static inline const QString kEngineReady = QStringLiteral("语音引擎可用");
+    static inline const QString kPauseKeyTakenText = QStringLiteral("此热键已被其他程序占用");
 
     explicit CSpeechPage(const AppSettings& settings, QWidget* parent = nullptr);
     void Store(AppSettings& settings) const;
     // What the engine says: its problem (empty when it speaks, null while it starts) and voices, in
     // the order they are listed (Chinese ones first).
     void SetEngineStatus(const QString& problem, const SpeechVoices& voices);
+    // Says whether another program holds the pause key now in force, while the field shows it.
+    void SetPauseKeyTaken(bool taken);
 
     QCheckBox& Enabled() { return m_enabled; }
     QComboBox& Lines() { return m_lines; }
@@ -39,11 +42,15 @@ public:
     CChordEdit& PauseHotkey() { return m_pauseHotkey; }
     // Says why the pause key's field refused a chord.
     QLabel& PauseHotkeyState() { return m_pauseHotkeyState; }
+    // Says that another program holds the pause key.
+    QLabel& PauseKeyTakenState() { return m_pauseKeyTakenState; }
 
 signals:
     void changed();
 
 private:
+    void UpdatePauseKeyTaken();
+
     QCheckBox m_enabled;
     QComboBox m_lines;
     QLineEdit m_chatTemplate;
@@ -55,6 +62,9 @@ private:
     QSpinBox m_backlog;
     CChordEdit m_pauseHotkey;
     QLabel m_pauseHotkeyState;
+    QLabel m_pauseKeyTakenState;
+    QKeySequence m_pauseKeyInForce;  // the key the settings hold, which the page was opened with
+    bool m_pauseKeyTaken = false;
     QLabel m_engineState;
     QString m_voiceName;
 };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <utility>
+#include <variant>
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/SettingsTable.h"
 
 namespace zandrel {
 namespace {
@@ -125,6 +127,93 @@ TEST_F(Settings, ValuesThatMakeNoSenseGiveTheirDefaults)
     EXPECT_EQ(settings.look, LineLook());
     EXPECT_EQ(settings.speech, SpeechSettings());
     EXPECT_EQ(settings.keepLogDays, AppSettings::kDefaultKeepLogDays);
+}
+
+// Each declared setting, one key at a time: its default lies within its range; the ends of the
+// range are read back; a value beyond either end, or of the wrong kind, gives the default and is
+// told. So a declaration's key and range are what loading obeys.
+TEST_F(Settings, EveryDeclaredSettingKeepsItsRange)
+{
+    struct Case {
+        QString stored;
+        bool good;
+    };
+    const auto casesFor = [](const auto* decl) {
+        using Value = std::decay_t<decltype(decl->get(AppSettings()))>;
+        std::vector<Case> cases;
+        if constexpr (std::is_same_v<Value, int>) {
+            cases = {{QString::number(decl->low), true},
+                     {QString::number(decl->high), true},
+                     {QString::number(decl->low - 1), false},
+                     {QString::number(decl->high + 1), false},
+                     {QStringLiteral("x"), false}};
+        } else if constexpr (std::is_same_v<Value, bool>) {
+            cases = {{QStringLiteral("1"), true}, {QStringLiteral("false"), true}, {QStringLiteral("2"), false}};
+        } else if constexpr (std::is_same_v<Value, QColor>) {
+            cases = {{QStringLiteral("#010203"), true}, {QStringLiteral("nocolour"), false}};
+        } else {
+            // The longest text in digits (which a room may be, if short enough), and one longer.
+            cases = {{QString(decl->high + 1, QLatin1Char('7')), false}};
+            if (!decl->accepts)
+                cases.push_back({QString(decl->high, QLatin1Char('7')), true});
+        }
+        return cases;
+    };
+    for (const AnySetting& any : SingleSettings()) {
+        std::visit(
+            [&](const auto* decl) {
+                using Value = std::decay_t<decltype(decl->get(AppSettings()))>;
+                if constexpr (std::is_same_v<Value, int>) {
+                    const int byDefault = decl->get(AppSettings());
+                    EXPECT_TRUE(byDefault >= decl->low && byDefault <= decl->high) << decl->key;
+                }
+                for (const Case& one : casesFor(decl)) {
+                    const QString key = QString::fromLatin1(decl->key);
+                    const int slash = key.indexOf(QLatin1Char('/'));
+                    Write(
+                        QStringLiteral("[%1]\n%2=%3\n").arg(key.left(slash), key.mid(slash + 1), one.stored).toUtf8());
+                    QString notice;
+                    const AppSettings loaded = Load(&notice);
+                    const auto value = decl->get(loaded);
+                    if (!one.good) {
+                        EXPECT_EQ(value, decl->get(AppSettings()))
+                            << decl->key << " = " << qPrintable(one.stored.left(20));
+                        EXPECT_EQ(notice, kSettingsBadValuesText) << decl->key;
+                        continue;
+                    }
+                    EXPECT_TRUE(notice.isEmpty()) << decl->key << ": " << qPrintable(notice);
+                    if constexpr (std::is_same_v<Value, int>)
+                        EXPECT_EQ(value, one.stored.toInt()) << decl->key;
+                    else if constexpr (std::is_same_v<Value, bool>)
+                        EXPECT_EQ(value, one.stored == QStringLiteral("1")) << decl->key;
+                    else if constexpr (std::is_same_v<Value, QColor>)
+                        EXPECT_EQ(value, QColor(1, 2, 3)) << decl->key;
+                    else
+                        EXPECT_EQ(value, one.stored) << decl->key;
+                }
+            },
+            any);
+    }
+}
+
+// What a save writes is every declared key and nothing else, each key declared once.
+TEST_F(Settings, TheFileHoldsTheDeclaredKeysOnly)
+{
+    QStringList declared{QLatin1String(kOverlaySizeKeys.first->key), QLatin1String(kOverlaySizeKeys.second->key),
+                         QLatin1String(kOverlayPlaceKeys.first->key), QLatin1String(kOverlayPlaceKeys.second->key)};
+    for (const AnySetting& any : SingleSettings())
+        std::visit([&](const auto* decl) { declared << QLatin1String(decl->key); }, any);
+    declared.sort();
+    EXPECT_EQ(declared.removeDuplicates(), 0);
+
+    AppSettings saved;
+    saved.overlaySize = QSize(300, 500);
+    saved.overlayPosition = QPoint(1, 2);
+    QSettings store(FileName(), QSettings::IniFormat);
+    ASSERT_TRUE(SaveSettings(store, saved));
+    QStringList written = store.allKeys();
+    written.sort();
+    EXPECT_EQ(written, declared);
 }
 
 // A remembered room is one the room field would take: digits, at most 2147483647, kept as the field

@@ -15,9 +15,10 @@
 #include <QTimer>
 
 #include "app/MainWindowFixture.h"
-#include "app/settings/SettingsDlg.h"
 #include "app/TrayIcon.h"
 #include "app/ZandrelDlg.h"
+#include "app/settings/SettingsDlg.h"
+#include "app/settings/SettingsTable.h"
 #include "overlay/BubbleDlg.h"
 
 namespace zandrel {
@@ -205,7 +206,7 @@ TEST_F(Evening, TheSettingsBoxKeepsClearOfTheOverlay)
     m_dialog->Overlay().move(400, 0);
     WithSettings([&](CSettingsDlg& box) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-        box.OverlayHeight().setValue(AppSettings::kMinOverlayHeight);
+        box.OverlayHeight().setValue(setting::kOverlayHeight.low);
         box.move(m_dialog->Overlay().frameGeometry().topLeft());  // right over it
         for (const int width : {200, 300, 400}) {
             box.OverlayWidth().setValue(width);

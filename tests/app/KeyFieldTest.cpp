@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -17,12 +18,63 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/settings/SettingsDlg.h"
+#include <xcb/xcb.h>
+
 #include "app/ZandrelDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "speech/SpeechEngine.h"
 
 namespace zandrel {
 namespace {
+
+// Another program on the same X server that holds keys: a connection of its own, whose grabs on the
+// root window make the same grabs of anyone else's fail. Released when it goes.
+class OtherProgramsKeys {
+public:
+    OtherProgramsKeys() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~OtherProgramsKeys() { xcb_disconnect(m_connection); }
+    OtherProgramsKeys(const OtherProgramsKeys&) = delete;
+    OtherProgramsKeys& operator=(const OtherProgramsKeys&) = delete;
+
+    // Holds Ctrl+Alt and the key of the lower-case letter `letter`. False when the grab failed.
+    bool Hold(char letter)
+    {
+        if (xcb_connection_has_error(m_connection))
+            return false;
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+        const xcb_keycode_t key = KeyCodeOf(setup, static_cast<xcb_keysym_t>(letter));
+        if (key == 0)
+            return false;
+        const xcb_void_cookie_t cookie =
+            xcb_grab_key_checked(m_connection, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, key, XCB_GRAB_MODE_ASYNC,
+                                 XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
+        std::free(error);
+        return error == nullptr;
+    }
+
+private:
+    xcb_keycode_t KeyCodeOf(const xcb_setup_t* setup, xcb_keysym_t keysym)
+    {
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, static_cast<uint8_t>(count)),
+            nullptr);
+        if (!map)
+            return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+        xcb_keycode_t found = 0;
+        for (int code = 0; code < count && found == 0; ++code)
+            for (int column = 0; column < map->keysyms_per_keycode; ++column)
+                if (syms[code * map->keysyms_per_keycode + column] == keysym)
+                    found = static_cast<xcb_keycode_t>(setup->min_keycode + code);
+        std::free(map);
+        return found;
+    }
+
+    xcb_connection_t* m_connection;
+};
 
 // Read-aloud's engine, silent: whether it is paused is what matters here.
 class SilentEngine : public ISpeechEngine {
@@ -57,6 +109,13 @@ protected:
         ASSERT_EQ(m_dialog->Settings().speechHotkey, QStringLiteral("Ctrl+Alt+P"));
     }
     void TearDown() override { m_dialog.reset(); }
+    void Restart()
+    {
+        m_dialog = std::make_unique<CZandrelDlg>(nullptr, [] { return std::make_unique<SilentEngine>(); });
+        m_dialog->SetMessageBoxHook([](const QString&) {});
+        m_dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+    }
 
     static void Press(const char* keys)
     {
@@ -172,6 +231,38 @@ TEST_F(KeyFields, ReturnAfterAChordConfirmsTheBox)
     });
     EXPECT_TRUE(accepted);
     EXPECT_EQ(m_dialog->Settings().hotkey, QStringLiteral("Ctrl+Alt+K"));
+}
+
+// A key that another program holds is not the program's: the status line names it, the lock key and
+// read-aloud's pause key alike, and the settings box says so beside each key's field.
+TEST_F(KeyFields, KeysThatAnotherProgramHoldsAreTold)
+{
+    m_dialog.reset();  // the keys are let go, for the other program to take
+    OtherProgramsKeys other;
+    struct Case {
+        char letter;
+        const char* key;
+        std::function<QLabel&(CSettingsDlg&)> warning;
+    };
+    const Case cases[] = {
+        {'l', "Ctrl+Alt+L", [](CSettingsDlg& box) -> QLabel& { return box.HotkeyState(); }},
+        {'p', "Ctrl+Alt+P",
+         [](CSettingsDlg& box) -> QLabel& {
+             box.Tabs().setCurrentWidget(&box.Speech());
+             return box.Speech().PauseKeyTakenState();
+         }},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(other.Hold(c.letter)) << c.key;
+    Restart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString told = CZandrelDlg::kHotkeyTakenText.arg(
+            QKeySequence(QString::fromLatin1(c.key)).toString(QKeySequence::NativeText));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_dialog->StatusLabel().text().contains(told); }, 5000))
+            << m_dialog->StatusLabel().text().toStdString();
+        WithSettings([&](CSettingsDlg& box) { EXPECT_TRUE(c.warning(box).isVisibleTo(&box)); });
+    }
 }
 
 // Whatever ends the recording, both keys are the program's again.

@@ -42,7 +42,7 @@ protected:
     void Hook()
     {
         m_dialog->SetMessageBoxHook([this](const QString& text) { m_boxes.push_back(text); });
-        m_dialog->SetNotifyHook([this](const QString& text) { m_notices.push_back(text); });
+        m_dialog->SessionControl().SetNotifyHook([this](const QString& text) { m_notices.push_back(text); });
     }
     // Every test starts as a first run: nothing remembered.
     static void ClearSettings()
@@ -71,7 +71,7 @@ protected:
     void ClickConnect()
     {
         QTest::mouseClick(&Connect(), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_dialog->LookingUp(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_dialog->SessionControl().LookingUp(); }, 20000));
     }
     bool ControlsEnabled() { return Room().isEnabled() && Connect().isEnabled(); }
     bool ControlsDisabled() { return !Room().isEnabled() && !Connect().isEnabled(); }

@@ -20,8 +20,8 @@
 #include <QToolTip>
 
 #include "app/MainWindowFixture.h"
-#include "app/settings/SettingsDlg.h"
 #include "app/ZandrelDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "lookup/ChatServerLookup.h"
 #include "lookup/HttpRequest.h"
 #include "support/HeldResolver.h"
@@ -136,7 +136,7 @@ TEST_F(MainWindow, ConnectingJoinsTheTypedRoomAndDisablesTheControls)
 {
     TypeRoom("00123");
     QTest::keyClick(&Room(), Qt::Key_Return);  // Enter connects
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialog->LookingUp(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialog->SessionControl().LookingUp(); }, 20000));
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_TRUE(ControlsDisabled());
     EXPECT_TRUE(m_dialog->Session().IsRunning());
@@ -178,8 +178,9 @@ TEST_F(MainWindow, FailReportsThatAreNotNewsChangeNothing)
     TypeRoom("123");
     ClickConnect();
     ASSERT_TRUE(ControlsDisabled());
-    EXPECT_EQ(m_dialog->OnWindowMessage(WM_BARRAGE_FAIL, 0, 0), 0);  // wParam other than 1
-    EXPECT_EQ(m_dialog->OnWindowMessage(WM_BARRAGE_FAIL, 1, 0), 0);  // the running session did not fail
+    EXPECT_EQ(m_dialog->SessionControl().OnWindowMessage(WM_BARRAGE_FAIL, 0, 0), 0);  // wParam other than 1
+    EXPECT_EQ(m_dialog->SessionControl().OnWindowMessage(WM_BARRAGE_FAIL, 1, 0),
+              0);  // the running session did not fail
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_TRUE(ControlsDisabled());
     EXPECT_TRUE(m_dialog->Session().IsRunning());
@@ -228,7 +229,7 @@ TEST_F(MainWindow, DisconnectAndCloseNeverWaitForTheNameResolver)
         std::printf("%s while the resolver hangs: %lld ms\n", byClose ? "close" : "disconnect",
                     static_cast<long long>(took.elapsed()));
         EXPECT_LT(took.elapsed(), 500) << "the window waited for the resolver";
-        EXPECT_FALSE(m_dialog->LookingUp());
+        EXPECT_FALSE(m_dialog->SessionControl().LookingUp());
     }
     resolver->Release();
     QTest::qWait(200);  // time for a stray result to arrive
@@ -246,7 +247,7 @@ TEST_F(MainWindow, ASilentLookupServerNeitherFreezesNorHoldsTheWindow)
     TypeRoom("123");
     QTest::mouseClick(&Connect(), Qt::LeftButton);
     ASSERT_TRUE(test::WaitForScriptedServerAccepted("silent", before));
-    EXPECT_TRUE(m_dialog->LookingUp());
+    EXPECT_TRUE(m_dialog->SessionControl().LookingUp());
     EXPECT_TRUE(ControlsDisabled());
 
     // The event loop runs meanwhile: a timer fires, Enter does not start a second lookup.
@@ -254,10 +255,10 @@ TEST_F(MainWindow, ASilentLookupServerNeitherFreezesNorHoldsTheWindow)
     QTimer::singleShot(10, [&] { ticked = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
     QTest::keyClick(m_dialog.get(), Qt::Key_Return);
-    EXPECT_TRUE(m_dialog->LookingUp());
+    EXPECT_TRUE(m_dialog->SessionControl().LookingUp());
 
     m_dialog->close();  // ends the lookup; no message box for it
-    EXPECT_FALSE(m_dialog->LookingUp());
+    EXPECT_FALSE(m_dialog->SessionControl().LookingUp());
     EXPECT_FALSE(m_dialog->isVisible());
     QTest::qWait(50);
     EXPECT_TRUE(m_boxes.empty());
@@ -342,7 +343,8 @@ TEST_F(MainWindow, AFailureStaysInTheStatusLine)
     EXPECT_FALSE(m_dialog->DisconnectButton().isVisible());
     // A state the ended session posted before its end, arriving after it, changes nothing.
     for (const SessionStatus late : {SessionStatus::Joining, SessionStatus::Connected, SessionStatus::Reconnecting}) {
-        m_dialog->OnWindowMessage(WM_BARRAGE_STATUS, static_cast<WPARAM>(late), ReconnectDetail(1, 500));
+        m_dialog->SessionControl().OnWindowMessage(WM_BARRAGE_STATUS, static_cast<WPARAM>(late),
+                                                   ReconnectDetail(1, 500));
         EXPECT_EQ(m_dialog->StatusLabel().text(), QStringLiteral("连接请求被拒绝！"));
     }
 }

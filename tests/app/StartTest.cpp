@@ -276,7 +276,7 @@ TEST_F(Start, ALongOutageIsToldOnceAndSoIsItsEnd)
 {
     const int port = m_demo.Start();
     CurrentLookupSettings().host = "127.0.0.1:" + std::to_string(port);
-    m_dialog->Series().SetNewsAfter(1500ms);
+    m_dialog->SessionControl().Series().SetNewsAfter(1500ms);
     TypeRoom("123");
     ClickConnect();  // a press of 连接: an outage is told all the same
     ASSERT_TRUE(StatusIs(QStringLiteral("已连接直播室 123")));
@@ -314,14 +314,14 @@ TEST_F(Start, ALongOutageIsToldOnceAndSoIsItsEnd)
 // box comes all the same.
 TEST_F(Start, WithoutANotificationServiceTheNoteOrTheOverlayTellsAFailure)
 {
-    m_dialog->SetNotifyHook({});
-    m_dialog->Notification().SetBus(
+    m_dialog->SessionControl().SetNotifyHook({});
+    m_dialog->SessionControl().Notification().SetBus(
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/zandrel-bus"), QStringLiteral("none")));
 
     TypeRoom("902");  // refused: the overlay is hidden
     ClickConnect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_boxes.empty(); }, 20000));
-    const CFailureNote& note = m_dialog->Note();
+    const CFailureNote& note = m_dialog->SessionControl().Note();
     ASSERT_TRUE(QTest::qWaitFor([&] { return note.isVisible(); }, 5000)) << "no note";
     EXPECT_EQ(note.Text(), QStringLiteral("连接请求被拒绝！"));
     EXPECT_EQ(m_boxes, std::vector<QString>{note.Text()});
@@ -383,15 +383,15 @@ TEST_F(Start, WhereTheNotificationServiceAnswersWithAnErrorTheTraysBalloonTellsI
     service.error = QStringLiteral("org.freedesktop.DBus.Error.Failed");
     ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
     ASSERT_TRUE(serviceBus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
-    m_dialog->SetNotifyHook({});
-    m_dialog->Notification().SetBus(clientBus);
+    m_dialog->SessionControl().SetNotifyHook({});
+    m_dialog->SessionControl().Notification().SetBus(clientBus);
     std::vector<QString> balloons;
     m_dialog->Tray().SetMessageHook([&](const QString& title, const QString& text) {
         EXPECT_EQ(title, CZandrelDlg::kCaption);
         balloons.push_back(text);
     });
-    QSignalSpy failed(&m_dialog->Notification(), &CDesktopNotification::failed);
-    QSignalSpy delivered(&m_dialog->Notification(), &CDesktopNotification::delivered);
+    QSignalSpy failed(&m_dialog->SessionControl().Notification(), &CDesktopNotification::failed);
+    QSignalSpy delivered(&m_dialog->SessionControl().Notification(), &CDesktopNotification::delivered);
 
     StoppedService();
     ConnectCommand(123);

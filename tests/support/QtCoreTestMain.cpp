@@ -1,5 +1,6 @@
-// main() of the room's tests: a Qt Core application, no window system, with window messages
-// dispatched to its thread as the application does (the session's queue reaches the room by one).
+// main() of the tests on Qt Core alone (the rules' and the room's): a Qt Core application, no window
+// system, with window messages dispatched to its thread as the application does (the session's
+// queue reaches the room by one, a compile's result the rules by one).
 
 #include <gtest/gtest.h>
 
