@@ -465,6 +465,8 @@ TEST_F(StreamPageServerTest, RefusesEndlessHeaders)
     for (int i = 0; i < 10000; ++i)
         manyHeaders += "X-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
     const Case cases[] = {
+        {"a header of 16 KiB",
+         "GET / HTTP/1.1\r\nHost: " + HostOf(port) + "\r\nX-Big: " + std::string(16384, 'h') + "\r\n\r\n"},
         {"a header of 1 MiB", "GET / HTTP/1.1\r\nHost: " + HostOf(port) + "\r\nX-Big: " + mib + "\r\n\r\n"},
         {"a path of 1 MiB", "GET /" + mib + " HTTP/1.1\r\nHost: " + HostOf(port) + "\r\n\r\n"},
         {"ten thousand headers", manyHeaders + "\r\n"},
