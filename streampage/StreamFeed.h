@@ -66,7 +66,7 @@ std::string FeedClearMessage();
 std::string FeedReplaceMessage(const std::vector<FeedRow>& rows);
 std::string FeedLookMessage(const FeedLook& look);
 
-// A hello in parts, so that its rows are written once for every page that needs one: the start,
+// A hello piece by piece, so that its rows are written once for every page that needs one: the start,
 // then the rows each after AppendFeedRow (a comma between them), then the end with the page's own
 // count of rows it missed.
 std::string FeedHelloStart(const FeedLook& look);
