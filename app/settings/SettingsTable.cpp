@@ -47,7 +47,8 @@ const std::vector<AnySetting>& SingleSettings()
         &kKeepLogDays,
         &kAutoConnect,
         &kClearOnNewRoom,
-        &kStartInTray,
+        &kStartInTray,    &kStreamPage,       &kStreamPagePort, &kStreamPageStyle,   &kStreamPageFontSize,
+        &kStreamPageRows, &kStreamPageFadeSeconds, &kStreamPageGiftsOnly, &kStreamPageShowOwn, &kStreamPageCss,
     };
     return all;
 }
