@@ -34,7 +34,7 @@
     highlightColour: '#ffe600',
     cssVersion: 0,
   };
-  let cssVersionShown = null; // the custom.css that the page has: the first look's, then as swapped
+  let cssVersionShown = null; // the custom.css that the page has: the first hello's, then as swapped
   let pending = [];
   let flushScheduled = false;
   let frame = 0;
@@ -319,6 +319,7 @@
     retryMs = Math.min(retryMs * 2, kLongestRetryMs);
   }
 
-  applyLook(look);
+  // Until the first hello the page keeps the look that its HTML and CSS start with, which is this
+  // script's first `look`.
   connect();
 })();

@@ -21,6 +21,7 @@ class FakeProgram {
   constructor(pageDir) {
     this.pageDir = pageDir;
     this.customCss = '';
+    this.customCssRequests = 0;
     this.onConnection = (socket) => {};  // what a new feed connection is sent first
     this.connections = 0;
     this.subprotocolsAsked = [];  // the Sec-WebSocket-Protocol header of each connection
@@ -56,6 +57,7 @@ class FakeProgram {
       response.statusCode = 405;
       response.end();
     } else if (url.pathname === '/custom.css') {
+      ++this.customCssRequests;
       response.setHeader('Content-Type', 'text/css; charset=utf-8');
       response.end(this.customCss);
     } else if (Object.hasOwn(kFiles, url.pathname)) {

@@ -31,7 +31,7 @@ const picturePath = (() => {
 // ---- The feed's messages ------------------------------------------------------------------------
 
 const baseLook = { style: 'outline', fontSize: 20, rows: 50, fadeSeconds: 0, giftsAndHighlightsOnly: false,
-  showOwn: false, giftColour: '#12ab34', highlightColour: '#ab12cd', cssVersion: 0 };
+  showOwn: false, giftColour: '#12ab34', highlightColour: '#ab12cd', cssVersion: 3 };
 const lookWith = (changes = {}) => ({ ...baseLook, ...changes });
 
 let lastId = 0;
@@ -97,9 +97,12 @@ const rgb = (hex) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 1
 const checks = [];
 const check = (name, run) => checks.push({ name, run });
 
-check('the page asks for the feed\'s subprotocol and gets a hello', async () => {
+check('the page asks for the feed\'s subprotocol and takes the first hello\'s look as it is', async () => {
   assert.deepStrictEqual(program.subprotocolsAsked, ['zandrel-feed']);
   assert.strictEqual(await page.evaluate('document.body.className'), 'outline');
+  // The custom.css that the page loaded with is the first hello's, whatever its cssVersion.
+  assert.strictEqual(await page.evaluate(`document.getElementById('custom-css').getAttribute('href')`), 'custom.css');
+  assert.strictEqual(program.customCssRequests, 1);
 });
 
 check('a hello shows its rows, oldest first', async () => {
@@ -321,7 +324,7 @@ check('frames the page cannot read change nothing', async () => {
   const junk = ['not json', '[1,2]', 'null', '{"v":2,"type":"clear"}', '{"type":"clear"}', '{"v":1,"type":"nonsense"}',
     { v: 1, type: 'batch', rows: 'x', counts: 'y' },
     { v: 1, type: 'batch', rows: [null, 7, { id: 'a' }, { id: 1.5 }, { kind: 'chat' }], counts: [null, { id: 'x', count: 9 }] },
-    { v: 1, type: 'look', look: { style: '<script>', fontSize: 'huge', rows: -3, giftColour: 'red;background:url(x)', highlightColour: 5 } },
+    { v: 1, type: 'look', look: { style: '<script>', fontSize: 'huge', rows: -3, giftColour: 'url(/x)', highlightColour: 'red;background:url(x)' } },
     { v: 1, type: 'look', look: null }, { v: 1, type: 'hello', look: 'x', rows: null }];
   // A hello without rows empties the page, as any hello does; what follows is shown again.
   for (const message of junk) program.send(message);
