@@ -30,9 +30,16 @@ class FakeProgram {
     this.server = http.createServer((request, response) => this.serve(request, response));
     this.feed = new WebSocketServer({ noServer: true, perMessageDeflate: false,
       handleProtocols: (protocols) => (protocols.has('zandrel-feed') ? 'zandrel-feed' : false) });
+    this.refuseFeed = false;  // while true, every feed request is answered 503 and counted
+    this.refusedAt = [];  // Date.now() of each
     this.server.on('upgrade', (request, socket, head) => {
       if (new URL(request.url, 'http://x').pathname !== '/feed') {
         socket.destroy();
+        return;
+      }
+      if (this.refuseFeed) {
+        this.refusedAt.push(Date.now());
+        socket.end('HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n');
         return;
       }
       this.feed.handleUpgrade(request, socket, head, (ws) => this.accept(ws, request));

@@ -385,6 +385,25 @@ check('a closed feed empties the page, and the page comes back by itself', async
   assert.ok(program.subprotocolsAsked.every((p) => p === 'zandrel-feed'), program.subprotocolsAsked.join());
 });
 
+check('while the feed is refused, the page tries again after 0.5 s, doubling to 5 s', async () => {
+  await reset(baseLook, chats(2));
+  program.refuseFeed = true;
+  program.refusedAt = [];
+  const closedAt = Date.now();
+  program.closeFeeds();
+  await untilShown([], 'no rows');
+  await cdp.waitFor(() => program.refusedAt.length >= 6, 30000, 'six tries', 100);
+  const waits = program.refusedAt.slice(0, 6).map((t, i, all) => (t - (i ? all[i - 1] : closedAt)) / 1000);
+  const expected = [0.5, 1, 2, 4, 5, 5];
+  // Timers never fire early; late they may be on a busy machine, though not by a whole step.
+  const wrong = waits.filter((w, i) => w < expected[i] * 0.9 || w > expected[i] + 1.5);
+  assert.deepStrictEqual(wrong, [], `waits between tries ${waits.map((w) => w.toFixed(2)).join(', ')} s`);
+  const comeback = [chat('回来', '又连上了')];
+  program.onConnection = (ws) => ws.send(JSON.stringify(hello(baseLook, comeback)));
+  program.refuseFeed = false;
+  await untilShown(ids(comeback), 'the hello once the feed is taken again');
+});
+
 check('the page sends nothing, throws nothing, opens no dialog and breaks no policy', async () => {
   assert.strictEqual(program.bytesFromPage, 0);
   assert.deepStrictEqual(exceptions, []);
