@@ -15,6 +15,7 @@ const fs = require('fs');
 const path = require('path');
 const cdp = require('./cdp');
 const { FakeProgram } = require('./fake_program');
+const { overGame } = require('./game_scene');
 const { decodePng, encodePng, pixel } = require('./png');
 
 const kPageDir = path.join(__dirname, '..', '..', 'streampage', 'page');
@@ -77,8 +78,8 @@ async function untilShown(expected, what = 'the rows') {
       return JSON.stringify(seen) === JSON.stringify(expected);
     }, kWaitMs, what);
   } catch (e) {
-    const brief = (list) => (list && list.length > 12 ? `[${list.slice(0, 5)} ... ${list.slice(-5)}] (${list.length})` : JSON.stringify(list));
-    throw new Error(`${what}: expected ids ${brief(expected)}, the page shows ${brief(seen)}`);
+    const abridged = (list) => (list && list.length > 12 ? `[${list.slice(0, 5)} ... ${list.slice(-5)}] (${list.length})` : JSON.stringify(list));
+    throw new Error(`${what}: expected ids ${abridged(expected)}, the page shows ${abridged(seen)}`);
   }
 }
 
@@ -410,36 +411,6 @@ check('the page sends nothing, throws nothing, opens no dialog and breaks no pol
   assert.deepStrictEqual(dialogs, []);
   assert.deepStrictEqual(await page.evaluate('window.testViolations'), []);
 });
-
-// ---- The picture --------------------------------------------------------------------------------
-
-// The page's screenshot laid over a game scene drawn here: a dusk sky, hills and a road, so that the
-// picture shows the rows as a stream shows them.
-function overGame(shot) {
-  const { width, height } = shot;
-  const data = Buffer.alloc(width * height * 4);
-  const mix = (a, b, t) => a.map((v, i) => Math.round(v + (b[i] - v) * t));
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) {
-      const hill = height * 0.55 + Math.sin(x / 90) * 28 + Math.sin(x / 37 + 1) * 10;
-      const far = height * 0.45 + Math.sin(x / 140 + 2) * 35;
-      let colour;
-      if (y < far) colour = mix([38, 60, 130], [250, 170, 110], y / far);
-      else if (y < hill) colour = mix([70, 80, 120], [90, 100, 130], (y - far) / Math.max(1, hill - far));
-      else colour = mix([60, 130, 60], [25, 70, 30], (y - hill) / (height - hill));
-      const road = Math.abs(x - width * 0.7 - (y - height) * 0.6) < (y - hill) * 0.5 && y > hill + 10;
-      if (road) colour = [120, 115, 105];
-      const [r, g, b, a] = pixel(shot, x, y);
-      const at = (y * width + x) * 4;
-      const t = a / 255;
-      data[at] = Math.round(colour[0] * (1 - t) + r * t);
-      data[at + 1] = Math.round(colour[1] * (1 - t) + g * t);
-      data[at + 2] = Math.round(colour[2] * (1 - t) + b * t);
-      data[at + 3] = 255;
-    }
-  }
-  return { width, height, data };
-}
 
 // ---- The run ------------------------------------------------------------------------------------
 
