@@ -232,7 +232,7 @@ async function launch({ args = [], timeoutMs = 30000 } = {}) {
     { detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
   // Should this process die first, the watchdog ends the browser's process group and its profile.
   const watchdog = childProcess.spawn('/bin/sh', ['-c',
-    'while kill -0 "$0" 2>/dev/null; do sleep 1; done; kill -s KILL -- "-$1" 2>/dev/null; rm -rf "$2"',
+    'while kill -0 "$0" 2>/dev/null; do sleep 1; done; kill -s KILL -- "-$1" 2>/dev/null; sleep 1; rm -rf "$2"',
     String(process.pid), String(child.pid), profile], { detached: true, stdio: 'ignore' });
   watchdog.unref();
   // An exit of this process without close() (an uncaught error) still ends the browser at once.
