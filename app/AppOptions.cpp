@@ -8,9 +8,9 @@
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
-#include "app/instance/InstanceChannel.h"
 #include "app/RoomField.h"
 #include "app/Translations.h"
+#include "app/instance/InstanceChannel.h"
 #include "base/LogText.h"
 #include "lookup/ChatServerLookup.h"
 

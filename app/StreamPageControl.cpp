@@ -17,8 +17,7 @@ CStreamPageControl::CStreamPageControl(CRoomModel& room, QObject* parent)
       m_cssVersion(static_cast<std::uint64_t>(
           std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
               .count()))
-{
-}
+{}
 
 // The server's thread ends within its bound; the feed stops handing it rows first.
 CStreamPageControl::~CStreamPageControl() { m_server.Stop(); }

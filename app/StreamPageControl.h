@@ -59,10 +59,10 @@ private:
     CPostedResult<SmallFile> m_cssReads;
     StreamPageSettings m_settings;
     std::optional<int> m_portOverride;
-    int m_servedPort = 0;  // 0: not served
-    int m_failedPort = 0;  // the port last refused, told once
-    QString m_serveProblem;  // the port is taken, or the server cannot start
-    QString m_cssProblem;    // the stylesheet cannot be read
+    int m_servedPort = 0;          // 0: not served
+    int m_failedPort = 0;          // the port last refused, told once
+    QString m_serveProblem;        // the port is taken, or the server cannot start
+    QString m_cssProblem;          // the stylesheet cannot be read
     QString m_cssPath;             // the stylesheet asked for
     std::uint64_t m_nCssRead = 0;  // the read of it awaited
     // Changes with every stylesheet, and differs from run to run: a page that outlived a restart

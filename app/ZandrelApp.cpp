@@ -6,9 +6,9 @@
 #include <QIcon>
 
 #include "app/AppOptions.h"
-#include "app/instance/InstanceChannel.h"
 #include "app/QuitOnSignal.h"
 #include "app/ZandrelDlg.h"
+#include "app/instance/InstanceChannel.h"
 #include "base/WindowMessage.h"
 #include "lookup/ChatServerLookup.h"
 #include "lookup/HttpRequest.h"

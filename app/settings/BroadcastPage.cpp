@@ -66,8 +66,7 @@ CBroadcastPage::CBroadcastPage(const AppSettings& settings, QWidget* parent) : Q
     form->addRow(&m_showOwn);
     form->addRow(QStringLiteral("自定义样式表"), css);
 
-    connect(&m_copy, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(m_address.text()); });
+    connect(&m_copy, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(m_address.text()); });
     connect(&m_chooseCss, &QPushButton::clicked, this, &CBroadcastPage::ChooseCss);
     connect(&m_enabled, &QCheckBox::toggled, this, &CBroadcastPage::changed);
     connect(&m_style, &QComboBox::currentIndexChanged, this, &CBroadcastPage::changed);

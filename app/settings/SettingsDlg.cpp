@@ -17,7 +17,8 @@ CSettingsDlg::CSettingsDlg(const AppSettings& settings, const QSize& designSize,
     : QDialog(parent), m_original(settings), m_designSize(designSize), m_preview(std::move(preview)),
       m_lists(new CListsPage(settings)), m_giftsMerge(new CGiftsMergePage(settings)),
       m_speech(new CSpeechPage(settings)), m_log(new CLogPage(settings, context.logFolder, context.openLogFolder)),
-      m_room(new CRoomPage(settings)), m_broadcast(new CBroadcastPage(settings)), m_overlayArea(context.overlayArea), m_globalKeysOff(context.globalKeysOff)
+      m_room(new CRoomPage(settings)), m_broadcast(new CBroadcastPage(settings)), m_overlayArea(context.overlayArea),
+      m_globalKeysOff(context.globalKeysOff)
 {
     setWindowTitle(kTitle);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -47,8 +47,16 @@ const std::vector<AnySetting>& SingleSettings()
         &kKeepLogDays,
         &kAutoConnect,
         &kClearOnNewRoom,
-        &kStartInTray,    &kStreamPage,       &kStreamPagePort, &kStreamPageStyle,   &kStreamPageFontSize,
-        &kStreamPageRows, &kStreamPageFadeSeconds, &kStreamPageGiftsOnly, &kStreamPageShowOwn, &kStreamPageCss,
+        &kStartInTray,
+        &kStreamPage,
+        &kStreamPagePort,
+        &kStreamPageStyle,
+        &kStreamPageFontSize,
+        &kStreamPageRows,
+        &kStreamPageFadeSeconds,
+        &kStreamPageGiftsOnly,
+        &kStreamPageShowOwn,
+        &kStreamPageCss,
     };
     return all;
 }

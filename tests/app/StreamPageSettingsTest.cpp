@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/settings/BroadcastPage.h"
-#include "app/StreamPageControl.h"
 #include "MainWindowFixture.h"
+#include "app/StreamPageControl.h"
+#include "app/settings/BroadcastPage.h"
 
 namespace zandrel {
 namespace {
@@ -115,8 +115,8 @@ TEST_F(StreamPage, TheStreamersStylesheetIsServedWhenChosen)
     settings.port = freePort();
     settings.customCss = css;
     control.Apply(settings);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return get(settings.port, QStringLiteral("/custom.css")).contains("letter-spacing"); },
-                                10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return get(settings.port, QStringLiteral("/custom.css")).contains("letter-spacing"); }, 10000));
     settings.customCss = folder.filePath(QStringLiteral("gone.css"));
     control.Apply(settings);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !control.Problem().isEmpty(); }, 10000));

@@ -72,6 +72,9 @@ protected:
 struct FeedCase {
     const char* what;
     std::function<void(CRoomModel&)> act;
+    // The page holds exactly what the store holds; otherwise the store's rows are the page's newest
+    // (after the store's trim, a page keeps the rows its own cap lets it).
+    bool whole = true;
 };
 
 TEST_F(StreamPageFeed, APageHoldsWhatTheOverlayHolds)
@@ -88,26 +91,32 @@ TEST_F(StreamPageFeed, APageHoldsWhatTheOverlayHolds)
              room.AddLines({ChatLine("ann", "hi"), ChatLine("c", "送给主播10个仙豆", LineKind::Gift),
                             ChatLine("系统信息", "成功连接直播室", LineKind::Own)});
          }},
-        {"a repeat grows a row sent in an earlier frame", [](CRoomModel& room) { room.AddLine(ChatLine("ann", "hi")); }},
+        {"a repeat grows a row sent in an earlier frame",
+         [](CRoomModel& room) { room.AddLine(ChatLine("ann", "hi")); }},
         {"a repeat grows a row of the same frame",
-         [](CRoomModel& room) { room.AddLines({ChatLine("bob", "666"), ChatLine("x", "y"), ChatLine("bob", "666")}); }},
+         [](CRoomModel& room) {
+             room.AddLines({ChatLine("bob", "666"), ChatLine("x", "y"), ChatLine("bob", "666")});
+         }},
         {"a flood past the store's trim, with a repeat of a line after it",
          [&](CRoomModel& room) {
              room.AddLines(lines("f", 530));
              room.AddLine(ChatLine("n", "f520"));
-         }},
+         },
+         false},
         {"new rules replace the rows",
          [](CRoomModel& room) {
              LineRuleSettings rules = merging();
-             rules.blockedKeywords = "f1";
-             rules.highlightedSenders = "bob";
+             rules.blockedKeywords = "f52";  // among the stored lines
+             rules.highlightedSenders = "n";
              ASSERT_TRUE(test::ApplyLineRules(room, rules));
          }},
-        {"a new room's separator", [](CRoomModel& room) {
+        {"a new room's separator",
+         [](CRoomModel& room) {
              room.BeginRoom(906, false);
              room.AddLine(ChatLine("dee", "new room"));
          }},
-        {"a new room that clears, and lines after it in the same frame", [](CRoomModel& room) {
+        {"a new room that clears, and lines after it in the same frame",
+         [](CRoomModel& room) {
              room.BeginRoom(907, true);
              room.AddLines({ChatLine("eve", "first"), ChatLine("eve", "second")});
          }},
@@ -117,7 +126,15 @@ TEST_F(StreamPageFeed, APageHoldsWhatTheOverlayHolds)
     for (const FeedCase& c : cases) {
         SCOPED_TRACE(c.what);
         c.act(m_room);
-        EXPECT_EQ(Shown(), Stored());
+        const std::vector<std::string> shown = Shown();
+        const std::vector<std::string> stored = Stored();
+        if (c.whole) {
+            EXPECT_EQ(shown, stored);
+        } else {
+            ASSERT_GE(shown.size(), stored.size());
+            EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<std::ptrdiff_t>(stored.size()), shown.end()),
+                      stored);
+        }
     }
     EXPECT_FALSE(m_page.Rows().empty());
 }
