@@ -8,9 +8,9 @@
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
-#include "app/instance/InstanceChannel.h"
 #include "app/RoomField.h"
 #include "app/Translations.h"
+#include "app/instance/InstanceChannel.h"
 #include "base/LogText.h"
 #include "lookup/ChatServerLookup.h"
 
@@ -113,8 +113,12 @@ bool ParseAppOptions(const QStringList& arguments, AppOptions& options, QString&
     const QCommandLineOption newInstance(
         QStringLiteral("new-instance"),
         QStringLiteral("Start even when a Zandrel runs but does not answer (it is stopped or hangs)."));
+    const QCommandLineOption streamPagePort(
+        QStringLiteral("stream-page-port"),
+        QStringLiteral("Serve the chat page for the stream at http://127.0.0.1:N/ for this run (0: not at all)."),
+        QStringLiteral("N"));
     for (const QCommandLineOption& option :
-         {lookupHost, verbose, quiet, show, toggleLock, connectRoom, disconnect, newInstance})
+         {lookupHost, verbose, quiet, show, toggleLock, connectRoom, disconnect, newInstance, streamPagePort})
         parser.addOption(Translated(option));
     if (!parser.parse(arguments)) {
         error = parser.errorText();
@@ -143,6 +147,16 @@ bool ParseAppOptions(const QStringList& arguments, AppOptions& options, QString&
     }
     options.verbose = parser.isSet(verbose);
     options.newInstance = parser.isSet(newInstance);
+    options.streamPagePort.reset();
+    if (parser.isSet(streamPagePort)) {
+        bool ok = false;
+        const int port = parser.value(streamPagePort).toInt(&ok);
+        if (!ok || port < 0 || port > 65535 || (port > 0 && port < 1024)) {
+            error = CCommandLine::tr("not a port from 1024 to 65535, or 0: %1").arg(parser.value(streamPagePort));
+            return false;
+        }
+        options.streamPagePort = port;
+    }
 
     options.command.reset();
     int commands = 0;

@@ -19,6 +19,9 @@ struct AppOptions {
     // --new-instance: a start goes on where a Zandrel runs but does not answer (it is stopped or
     // hangs); otherwise it says so and ends.
     bool newInstance = false;
+    // --stream-page-port N: the stream page on at port N for this run (0: off), whatever the
+    // settings say.
+    std::optional<int> streamPagePort;
 };
 
 // Reads the command line and the environment: --lookup-host beats ZANDREL_LOOKUP_HOST, which beats

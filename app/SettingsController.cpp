@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/RoomFeatures.h"
+#include "app/StreamPageControl.h"
 #include "app/settings/SettingsDlg.h"
 #include "base/LogText.h"
 #include "overlay/BubbleDlg.h"
@@ -10,9 +11,14 @@
 
 namespace zandrel {
 
-CSettingsController::CSettingsController(CRoomModel& room, CRoomFeatures& features, CBubbleDlg& overlay)
-    : m_room(room), m_features(features), m_overlay(overlay)
+CSettingsController::CSettingsController(CRoomModel& room, CRoomFeatures& features, CBubbleDlg& overlay,
+                                         CStreamPageControl& streamPage)
+    : m_room(room), m_features(features), m_overlay(overlay), m_streamPage(streamPage)
 {
+    connect(&m_streamPage, &CStreamPageControl::stateChanged, this, [this] {
+        if (m_box)
+            m_box->Broadcast().SetServeState(m_streamPage.Address(), m_streamPage.Problem());
+    });
     // The rules are compiled off the UI thread: the box learns their problems when they come into
     // force, and standard error when one of the streamer's expressions is turned off in the room.
     connect(&m_room, &CRoomModel::rulesChanged, this, &CSettingsController::ShowRuleProblems);
@@ -87,6 +93,7 @@ void CSettingsController::Apply(const AppSettings& settings)
     m_room.SetRules(settings.rules);
     m_overlay.SetLineLook(settings.look);
     m_features.Apply(settings);
+    m_streamPage.Apply(settings.streamPage);
 }
 
 void CSettingsController::ShowRuleProblems()
@@ -161,6 +168,7 @@ void CSettingsController::RunBox(QWidget& parent, std::function<void()> openLogF
     m_box = &box;
     box.SetHotkeyTaken(m_bHotkeyTaken);
     box.Speech().SetPauseKeyTaken(m_features.IsPauseKeyTaken());
+    box.Broadcast().SetServeState(m_streamPage.Address(), m_streamPage.Problem());
     ShowRuleProblems();
     const bool accepted = box.exec() == QDialog::Accepted;
     m_box = nullptr;

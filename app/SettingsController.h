@@ -17,17 +17,18 @@ class CBubbleDlg;
 class CRoomFeatures;
 class CRoomModel;
 class CSettingsDlg;
+class CStreamPageControl;
 
 // What the program remembers, and what it does with it: the settings file (read at start, written
 // at each change and at the end, with the overlay's place), the overlay's look, the room's rules,
-// read-aloud and the chat log (through the room's features), the lock's global key (an X11 grab,
+// read-aloud and the chat log (through the room's features), the stream page, the lock's global key (an X11 grab,
 // or the desktop's shortcut portal where that binds it: then one press toggles once), and the
 // settings box while it is open. UI thread.
 class CSettingsController : public QObject {
     Q_OBJECT
 public:
-    // `room`, `features` and `overlay` outlive this.
-    CSettingsController(CRoomModel& room, CRoomFeatures& features, CBubbleDlg& overlay);
+    // `room`, `features`, `overlay` and `streamPage` outlive this.
+    CSettingsController(CRoomModel& room, CRoomFeatures& features, CBubbleDlg& overlay, CStreamPageControl& streamPage);
     ~CSettingsController() override;
     CSettingsController(const CSettingsController&) = delete;
     CSettingsController& operator=(const CSettingsController&) = delete;
@@ -70,6 +71,7 @@ private:
     CRoomModel& m_room;
     CRoomFeatures& m_features;
     CBubbleDlg& m_overlay;
+    CStreamPageControl& m_streamPage;
     AppSettings m_settings;
     QString m_notice;
     CGlobalHotkey m_hotkey;

@@ -6,9 +6,9 @@
 #include <QIcon>
 
 #include "app/AppOptions.h"
-#include "app/instance/InstanceChannel.h"
 #include "app/QuitOnSignal.h"
 #include "app/ZandrelDlg.h"
+#include "app/instance/InstanceChannel.h"
 #include "base/WindowMessage.h"
 #include "lookup/ChatServerLookup.h"
 #include "lookup/HttpRequest.h"
@@ -55,6 +55,8 @@ int CZandrelApp::Run()
     // program, the overlay and its lock handle included. Closing it ends the event loop, and it is
     // destroyed before the application object, so its session stops first.
     auto dialog = std::make_unique<CZandrelDlg>();
+    if (options.streamPagePort)
+        dialog->StreamPage().SetPortOverride(options.streamPagePort);
     // A desktop session keeps standard error in its log or journal: a flood must not fill it.
     dialog->Session().SetQuiet(!options.verbose);
     QObject::connect(dialog.get(), &QDialog::finished, &m_app, &QApplication::quit);

@@ -63,10 +63,10 @@ QString CZandrelDlg::ChatLogFolder()
 }
 
 CZandrelDlg::CZandrelDlg(QWidget* parent, CSpeechReader::EngineFactory makeEngine)
-    : QDialog(parent), m_features(ChatLogFolder(), std::move(makeEngine)), m_bubbleDlg(m_room),
+    : QDialog(parent), m_features(ChatLogFolder(), std::move(makeEngine)), m_streamPage(m_room), m_bubbleDlg(m_room),
       // Before the overlay first shows: on a layer shell it never shows as a window.
       m_overlayDisplay(ChooseOverlayDisplay(m_bubbleDlg, m_bubbleDlg.CtrlDlg(), CurrentOverlayDisplayEnvironment())),
-      m_settingsControl(m_room, m_features, m_bubbleDlg),
+      m_settingsControl(m_room, m_features, m_bubbleDlg, m_streamPage),
       m_sessionControl(m_room, m_features, m_bubbleDlg, *m_overlayDisplay,
                        [this](const QString& text) {
                            if (m_tray)
@@ -92,6 +92,7 @@ CZandrelDlg::CZandrelDlg(QWidget* parent, CSpeechReader::EngineFactory makeEngin
     connect(&m_features, &CRoomFeatures::logProblem, this, &CZandrelDlg::UpdateStatusLine);
     connect(&m_features, &CRoomFeatures::speechNotice, this, &CZandrelDlg::UpdateStatusLine);
     connect(&m_features, &CRoomFeatures::pauseKeyTakenChanged, this, &CZandrelDlg::UpdateStatusLine);
+    connect(&m_streamPage, &CStreamPageControl::stateChanged, this, &CZandrelDlg::UpdateStatusLine);
     OnInitDialog();
 }
 
@@ -103,7 +104,7 @@ CZandrelDlg::~CZandrelDlg()
     // The controllers and the features outlive this window's widgets by a little: what they tell
     // while they go reaches no status line.
     for (const QObject* sender :
-         std::initializer_list<const QObject*>{&m_sessionControl, &m_settingsControl, &m_features})
+         std::initializer_list<const QObject*>{&m_sessionControl, &m_settingsControl, &m_features, &m_streamPage})
         disconnect(sender, nullptr, this, nullptr);
     m_sessionControl.StopAll();
 }
@@ -319,6 +320,8 @@ void CZandrelDlg::UpdateStatusLine()
         text += QLatin1Char('\n') + m_features.LogProblem();
     if (const QString speech = m_features.SpeechNotice(); !speech.isEmpty())
         text += QLatin1Char('\n') + speech;
+    if (const QString streamPage = m_streamPage.Problem(); !streamPage.isEmpty())
+        text += QLatin1Char('\n') + streamPage;
     if (!m_settingsControl.Notice().isEmpty())
         text += QLatin1Char('\n') + m_settingsControl.Notice();
     if (text != m_status.text()) {

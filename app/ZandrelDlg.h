@@ -13,6 +13,7 @@
 #include "app/RoomFeatures.h"
 #include "app/SessionController.h"
 #include "app/SettingsController.h"
+#include "app/StreamPageControl.h"
 #include "app/instance/InstanceCommand.h"
 #include "overlay/BubbleDlg.h"
 #include "platform/FolderOpener.h"
@@ -26,7 +27,7 @@ class CTrayIcon;
 
 // The main window: the room field, "连接" and "断开", and a status line below them that says what
 // the session does and what else needs the streamer (a key another program holds, lines the block
-// list kept out, the log's or read-aloud's trouble, a settings file that could not be read or
+// list kept out, the log's or read-aloud's trouble, a stream page that cannot be served, a settings file that could not be read or
 // written). It holds the room's model and the views that follow it (the overlay, read-aloud and the
 // log), the session's controller, which runs the connect command, and the settings' controller,
 // which keeps and applies what is remembered; the tray and another start's commands reach those
@@ -95,6 +96,7 @@ public:
     CBubbleDlg& Overlay() { return m_bubbleDlg; }
     CRoomModel& Room() { return m_room; }
     CRoomFeatures& Features() { return m_features; }
+    CStreamPageControl& StreamPage() { return m_streamPage; }
     bool ShowsPlaceholder() const { return m_bPlaceholder; }
     // For tests: how a message box is shown (a modal box captioned "提示" by default).
     void SetMessageBoxHook(std::function<void(const QString&)> hook) { m_showMessage = std::move(hook); }
@@ -126,6 +128,8 @@ private:
     // and the session that sends to it.
     CRoomModel m_room;
     CRoomFeatures m_features;
+    // The chat page for the stream, another view of the room.
+    CStreamPageControl m_streamPage;
     // The overlay: a view of the room, which the session's show, hide and raise reach through it.
     CBubbleDlg m_bubbleDlg;
     std::unique_ptr<IOverlayDisplay> m_overlayDisplay;  // goes before the overlay it shows

@@ -16,7 +16,7 @@ fi
 # Every translation unit of ours that the build compiles (not the generated protocol code).
 root=$PWD
 if ! run-clang-tidy -p "$build" -j "$(nproc)" -quiet \
-  "^$root/(base|session|lookup|linerules|room|speech|chatlog|overlay|platform|app|demo|tests|bench|fuzz)/" >"$build/clang-tidy.log" 2>&1; then
+  "^$root/(base|session|lookup|linerules|room|streampage|speech|chatlog|overlay|platform|app|demo|tests|bench|fuzz)/" >"$build/clang-tidy.log" 2>&1; then
   grep -E "error:|warning:" "$build/clang-tidy.log" | sort -u | head -n 40
   echo "clang-tidy found names that do not follow .clang-tidy"
   exit 1

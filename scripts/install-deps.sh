@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Zandrel need; with --bench,
-# also what the end-to-end benchmark needs (Chromium). Does nothing when they are all installed.
+# Installs the Debian 12 packages that building, running and testing Zandrel need, Chromium among them
+# (the stream page's test and the end-to-end benchmark drive it). Does nothing when they are all
+# installed. (--bench, which once added Chromium, is still taken and changes nothing.)
 set -euo pipefail
 
 packages=(
@@ -13,12 +14,11 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy
   lintian appstream help2man librsvg2-bin devscripts desktop-file-utils libxml2-utils
   locales
-  nodejs node-ws
+  nodejs node-ws chromium
   xvfb xauth xdotool imagemagick x11-utils openbox xcompmgr trayer dunst
   sway xwayland qt6-wayland mutter kwin-wayland dbus xdg-desktop-portal xdg-desktop-portal-kde
   fonts-wqy-microhei locales
 )
-[ "${1:-}" = "--bench" ] && packages+=(chromium)
 
 missing=()
 for p in "${packages[@]}"; do

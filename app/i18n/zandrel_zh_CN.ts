@@ -52,6 +52,9 @@
     <message><source>the running Zandrel did not answer</source><translation>运行中的 Zandrel 没有回应</translation></message>
     <message><source>Start even when a Zandrel runs but does not answer (it is stopped or hangs).</source><translation>即使运行中的 Zandrel 没有回应（被暂停
 或卡住）也启动一个新的。</translation></message>
+    <message><source>Serve the chat page for the stream at http://127.0.0.1:N/ for this run (0: not at all).</source><translation>本次运行在 http://127.0.0.1:N/ 提供直播画面的
+弹幕页面（0：不提供）。</translation></message>
+    <message><source>not a port from 1024 to 65535, or 0: %1</source><translation>不是 1024 到 65535 之间的端口，也不是 0：%1</translation></message>
     <message><source>a Zandrel is running but not answering; end it, or start another with --new-instance</source><translation>有 Zandrel 正在运行但没有回应；请结束它，或用 --new-instance 另外启动一个</translation></message>
     <message><source>not using %1 for the running Zandrel's socket: %2; set XDG_RUNTIME_DIR to a folder of your own (mode 0700)</source><translation>不使用 %1 存放运行中的 Zandrel 的套接字：%2；请把 XDG_RUNTIME_DIR 设为你自己的文件夹（权限 0700）</translation></message>
     <message><source>it cannot be made (%1)</source><translation>无法创建它（%1）</translation></message>

@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include "app/instance/PrivateFolder.h"
 #include "app/RoomField.h"
+#include "app/instance/PrivateFolder.h"
 
 namespace zandrel {
 

@@ -14,6 +14,25 @@ class QSettings;
 
 namespace zandrel {
 
+// The chat page for the stream: a browser source in the streaming program, served by Zandrel on
+// 127.0.0.1 from the same room. Off until the streamer turns it on.
+struct StreamPageSettings {
+    static constexpr int kDefaultPort = 17650;
+    enum class Style { Outline, Bubbles, Overlay };  // as the page names them
+
+    bool enabled = false;
+    int port = kDefaultPort;
+    Style style = Style::Outline;
+    int fontSize = 20;    // CSS pixels
+    int rows = 50;        // kept on the page
+    int fadeSeconds = 0;  // 0: rows stay
+    bool giftsAndHighlightsOnly = false;
+    bool showOwn = false;  // the program's own lines in the room
+    QString customCss;     // the path of the streamer's stylesheet; empty: none
+
+    friend bool operator==(const StreamPageSettings&, const StreamPageSettings&) = default;
+};
+
 // What the program remembers between runs, in the platform's usual place for settings
 // (~/.config/Zandrel/Zandrel.conf on Linux). Without a settings file every value is the design's:
 // the values below are the defaults. Each one's key and range are declared in SettingsTable.h.
@@ -50,6 +69,7 @@ struct AppSettings {
     // At start, leave the main window in the tray (minimised where there is none) and the keyboard
     // with whatever has it. Starts that join a room by themselves do so anyway.
     bool startInTray = false;
+    StreamPageSettings streamPage;
 
     int OpacityPercent() const;
     void SetOpacityPercent(int percent);

@@ -17,7 +17,8 @@ CSettingsDlg::CSettingsDlg(const AppSettings& settings, const QSize& designSize,
     : QDialog(parent), m_original(settings), m_designSize(designSize), m_preview(std::move(preview)),
       m_lists(new CListsPage(settings)), m_giftsMerge(new CGiftsMergePage(settings)),
       m_speech(new CSpeechPage(settings)), m_log(new CLogPage(settings, context.logFolder, context.openLogFolder)),
-      m_room(new CRoomPage(settings)), m_overlayArea(context.overlayArea), m_globalKeysOff(context.globalKeysOff)
+      m_room(new CRoomPage(settings)), m_broadcast(new CBroadcastPage(settings)), m_overlayArea(context.overlayArea),
+      m_globalKeysOff(context.globalKeysOff)
 {
     setWindowTitle(kTitle);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -60,6 +61,7 @@ CSettingsDlg::CSettingsDlg(const AppSettings& settings, const QSize& designSize,
     m_tabs.addTab(m_speech, CSpeechPage::kTitle);
     m_tabs.addTab(m_log, CLogPage::kTitle);
     m_tabs.addTab(m_room, CRoomPage::kTitle);
+    m_tabs.addTab(m_broadcast, CBroadcastPage::kTitle);
     m_speech->SetEngineStatus(context.speechProblem, context.voices);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(&m_tabs);
@@ -75,6 +77,7 @@ CSettingsDlg::CSettingsDlg(const AppSettings& settings, const QSize& designSize,
     connect(m_speech, &CSpeechPage::changed, this, &CSettingsDlg::Changed);
     connect(m_log, &CLogPage::changed, this, &CSettingsDlg::Changed);
     connect(m_room, &CRoomPage::changed, this, &CSettingsDlg::Changed);
+    connect(m_broadcast, &CBroadcastPage::changed, this, &CSettingsDlg::Changed);
 
     for (QSpinBox* box : {&m_fontSize, &m_opacity, &m_width, &m_height})
         connect(box, &QSpinBox::valueChanged, this, &CSettingsDlg::Changed);
@@ -119,6 +122,7 @@ AppSettings CSettingsDlg::Settings() const
     m_speech->Store(settings);
     m_log->Store(settings);
     m_room->Store(settings);
+    m_broadcast->Store(settings);
     return settings;
 }
 

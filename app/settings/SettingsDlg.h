@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/BroadcastPage.h"
 #include "app/settings/ChordEdit.h"
 #include "app/settings/GiftsMergePage.h"
 #include "app/settings/ListsPage.h"
@@ -34,7 +35,7 @@ struct SettingsContext {
 };
 
 // The settings box, a page per feature: the overlay's look and the lock's global hotkey; block and
-// highlight lists; gifts and merged repeats; read-aloud; the chat log; rooms. Each change is shown at once
+// highlight lists; gifts and merged repeats; read-aloud; the chat log; rooms; the stream page. Each change is shown at once
 // (through `preview`; typing in a list waits for a pause); Cancel puts back what was there. UI thread.
 class CSettingsDlg : public QDialog {
     Q_OBJECT
@@ -73,6 +74,7 @@ public:
     CSpeechPage& Speech() { return *m_speech; }
     CLogPage& Log() { return *m_log; }
     CRoomPage& Room() { return *m_room; }
+    CBroadcastPage& Broadcast() { return *m_broadcast; }
     // Shows the preview now rather than after the pause that typing waits for.
     void PreviewNow();
 
@@ -109,6 +111,7 @@ private:
     CSpeechPage* m_speech;
     CLogPage* m_log;
     CRoomPage* m_room;
+    CBroadcastPage* m_broadcast;
     std::function<QRect()> m_overlayArea;
     std::function<void(bool)> m_globalKeysOff;
     bool m_bGlobalKeysOff = false;

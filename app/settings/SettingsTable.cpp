@@ -48,6 +48,15 @@ const std::vector<AnySetting>& SingleSettings()
         &kAutoConnect,
         &kClearOnNewRoom,
         &kStartInTray,
+        &kStreamPage,
+        &kStreamPagePort,
+        &kStreamPageStyle,
+        &kStreamPageFontSize,
+        &kStreamPageRows,
+        &kStreamPageFadeSeconds,
+        &kStreamPageGiftsOnly,
+        &kStreamPageShowOwn,
+        &kStreamPageCss,
     };
     return all;
 }

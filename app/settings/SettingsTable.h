@@ -77,6 +77,27 @@ inline constexpr auto kSpeechHotkey =
 inline constexpr auto kChatLog = Declare<bool, &AppSettings::chatLog>("log/enabled");
 inline constexpr auto kKeepLogDays = Declare<int, &AppSettings::keepLogDays>("log/keepDays", 1, 3650);
 
+// The stream page.
+inline constexpr auto kStreamPage =
+    Declare<bool, &AppSettings::streamPage, &StreamPageSettings::enabled>("stream/enabled");
+inline constexpr auto kStreamPagePort =
+    Declare<int, &AppSettings::streamPage, &StreamPageSettings::port>("stream/port", 1024, 65535);
+inline constexpr auto kStreamPageStyle = Declare<int, &AppSettings::streamPage, &StreamPageSettings::style>(
+    "stream/style", 0, static_cast<int>(StreamPageSettings::Style::Overlay));
+inline constexpr auto kStreamPageFontSize =
+    Declare<int, &AppSettings::streamPage, &StreamPageSettings::fontSize>("stream/fontSize", 8, 120);
+inline constexpr auto kStreamPageRows =
+    Declare<int, &AppSettings::streamPage, &StreamPageSettings::rows>("stream/rows", 1, 500);
+inline constexpr auto kStreamPageFadeSeconds =
+    Declare<int, &AppSettings::streamPage, &StreamPageSettings::fadeSeconds>("stream/fadeSeconds", 0, 3600);
+inline constexpr auto kStreamPageGiftsOnly =
+    Declare<bool, &AppSettings::streamPage, &StreamPageSettings::giftsAndHighlightsOnly>(
+        "stream/onlyGiftsAndHighlights");
+inline constexpr auto kStreamPageShowOwn =
+    Declare<bool, &AppSettings::streamPage, &StreamPageSettings::showOwn>("stream/showOwnLines");
+inline constexpr auto kStreamPageCss =
+    Declare<QString, &AppSettings::streamPage, &StreamPageSettings::customCss>("stream/customCss", 0, 4096);
+
 }  // namespace setting
 
 // One of the declarations above, whatever its kind.

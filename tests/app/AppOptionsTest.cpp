@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QStringList>
 
 #include "app/AppOptions.h"
@@ -40,6 +42,35 @@ TEST(AppOptions, LookupHostAndVerbose)
             EXPECT_EQ(options.lookupHost, c.host);
             EXPECT_EQ(options.verbose, c.verbose);
         }
+    }
+}
+
+// --stream-page-port: a port a user's program may take, or 0 for off; nothing else.
+TEST(AppOptions, StreamPagePort)
+{
+    const struct {
+        QStringList arguments;
+        bool ok;
+        std::optional<int> port;
+    } cases[] = {
+        {{"zandrel"}, true, std::nullopt},
+        {{"zandrel", "--stream-page-port", "17650"}, true, 17650},
+        {{"zandrel", "--stream-page-port=0"}, true, 0},
+        {{"zandrel", "--stream-page-port", "1024"}, true, 1024},
+        {{"zandrel", "--stream-page-port", "65535"}, true, 65535},
+        {{"zandrel", "--stream-page-port", "80"}, false, std::nullopt},
+        {{"zandrel", "--stream-page-port", "65536"}, false, std::nullopt},
+        {{"zandrel", "--stream-page-port", "-1"}, false, std::nullopt},
+        {{"zandrel", "--stream-page-port", "port"}, false, std::nullopt},
+        {{"zandrel", "--stream-page-port"}, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        AppOptions options;
+        QString error;
+        EXPECT_EQ(ParseAppOptions(c.arguments, options, error), c.ok);
+        if (c.ok)
+            EXPECT_EQ(options.streamPagePort, c.port);
     }
 }
 

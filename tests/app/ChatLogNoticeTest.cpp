@@ -15,8 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/settings/SettingsDlg.h"
 #include "app/ZandrelDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "lookup/ChatServerLookup.h"
 #include "support/StderrCapture.h"
 #include "support/TestServices.h"

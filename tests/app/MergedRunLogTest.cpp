@@ -21,8 +21,8 @@
 
 #include "app/MainWindowFixture.h"
 #include "app/RoomFeatures.h"
-#include "app/settings/SettingsDlg.h"
 #include "app/ZandrelDlg.h"
+#include "app/settings/SettingsDlg.h"
 
 namespace zandrel {
 namespace {

@@ -17,8 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/settings/SettingsDlg.h"
 #include "app/ZandrelDlg.h"
+#include "app/settings/SettingsDlg.h"
 #include "demo/RoomContent.h"
 #include "lookup/ChatServerLookup.h"
 #include "support/ChatLines.h"

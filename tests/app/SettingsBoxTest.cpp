@@ -13,8 +13,8 @@
 #include <QTimer>
 
 #include "app/MainWindowFixture.h"
-#include "app/settings/SettingsDlg.h"
 #include "app/ZandrelDlg.h"
+#include "app/settings/SettingsDlg.h"
 
 namespace zandrel {
 namespace {

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+#include <QObject>
+#include <QTimer>
+
+#include "room/LineStore.h"
+#include "room/RoomModel.h"
+#include "streampage/StreamFeed.h"
+
+namespace zandrel {
+
+// The stream page's view of the room: it follows the room's model and hands the page's server what
+// changed, at most once per display frame, so that a flood reaches the pages in a few batches a
+// frame instead of a message per line. The rows are the lines the overlay holds (blocked lines are
+// never among them), each row's id the line's serial in the store; merged counts as they grow;
+// a clear; all the rows again when new rules replace them; and the look.
+// UI thread only; `publish` is called on it (the server's Publish may be called from any thread).
+class CStreamPageFeed : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kFrameMs = 16;
+
+    CStreamPageFeed(CRoomModel& room, std::function<void(FeedUpdate)> publish, QObject* parent = nullptr);
+
+    // The page's look, sent with the next frame.
+    void SetLook(const FeedLook& look);
+    // Every row the room holds now, and the look, as the next frame's whole content: for a server
+    // that starts (again), whose pages know nothing yet.
+    void SendAll();
+    // For tests: hands what waits over now instead of at the frame.
+    void FlushNow() { Flush(); }
+
+    static FeedRow RowOf(const ShownLine& line, std::uint64_t id);
+
+private:
+    void OnLinesStored(const StoredLines& stored);
+    void OnCleared();
+    void OnStoreReplaced();
+    // Every row of the store, as a replace.
+    void ReplaceAll();
+    void Schedule();
+    void Flush();
+
+    CRoomModel& m_room;
+    std::function<void(FeedUpdate)> m_publish;
+    FeedLook m_look;
+    // What the next frame hands over. A count that grew for a row still waiting in it is put in the
+    // row itself; the others wait by id.
+    FeedUpdate m_pending;
+    std::unordered_map<std::uint64_t, int> m_grown;
+    bool m_bPending = false;
+    QTimer m_frame;
+};
+
+}  // namespace zandrel
