@@ -71,8 +71,9 @@ function browserCpuSince(browser, before) {
 }
 
 // Put into the page once it has loaded: a MutationObserver on #rows that resolves
-// __bench.when(text) once a row holding `text` has come and been painted. It reads the text of each
-// row that comes only while someone waits, so that it costs both pages the same small amount.
+// __bench.when(text) once a row holding `text` has come and been painted. It reads the text of every
+// row that comes while a line is awaited (throughout a flood): the same small cost per row built on
+// either page, though the reference page builds a row per line and the stream page fewer.
 const kObserver = `(() => {
   const box = document.getElementById('rows');
   const waits = new Map();  // text -> { promise, resolve }
