@@ -72,25 +72,19 @@ void CStreamPageControl::Serve(int port)
     }
     if (port == m_failedPort)
         return;  // told already; a change of port or a restart tries again
-    switch (m_server.Start(static_cast<std::uint16_t>(port))) {
-    case StreamPageServer::StartResult::Listening:
+    const StreamPageServer::StartResult result = m_server.Start(static_cast<std::uint16_t>(port));
+    if (result == StreamPageServer::StartResult::Listening) {
         m_servedPort = port;
         m_failedPort = 0;
         m_feed.SendAll();  // a server that starts knows nothing of the room yet
         SetProblem(m_serveProblem, QString());
-        break;
-    case StreamPageServer::StartResult::PortInUse:
+    } else {
         m_servedPort = 0;
         m_failedPort = port;
-        std::fprintf(stderr, "zandrel: the stream page's port %d is taken by another program\n", port);
-        SetProblem(m_serveProblem, kPortTakenText.arg(port));
-        break;
-    case StreamPageServer::StartResult::Failed:
-        m_servedPort = 0;
-        m_failedPort = port;
-        std::fprintf(stderr, "zandrel: the stream page cannot be served on port %d\n", port);
-        SetProblem(m_serveProblem, kNotServedText.arg(port));
-        break;
+        const bool taken = result == StreamPageServer::StartResult::PortInUse;
+        std::fprintf(stderr, "zandrel: the stream page cannot be served on port %d%s\n", port,
+                     taken ? ": another program holds it" : "");
+        SetProblem(m_serveProblem, (taken ? kPortTakenText : kNotServedText).arg(port));
     }
     emit stateChanged();
 }

@@ -28,12 +28,13 @@ std::vector<FeedMessage> FeedMirror::Apply(const FeedUpdate& update)
     }
     for (const FeedRow& row : update.added)
         Append(row);
-    for (const auto& [id, count] : update.grown) {
+    for (const auto& grown : update.grown) {
         // Merged repeats count into recent rows: look from the newest back.
+        const std::uint64_t id = grown.first;
         const auto found =
-            std::find_if(m_rows.rbegin(), m_rows.rend(), [&](const FeedRow& row) { return row.id == id; });
+            std::find_if(m_rows.rbegin(), m_rows.rend(), [id](const FeedRow& row) { return row.id == id; });
         if (found != m_rows.rend())
-            found->count = count;
+            found->count = grown.second;
     }
     if (!update.added.empty() || !update.grown.empty())
         messages.push_back({FeedBatchMessage(update.added, update.grown), update.added.size()});

@@ -26,12 +26,13 @@
 //                  page: ws.close() during a flood until its close event
 'use strict';
 
-const childProcess = require('child_process');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
-const { WebSocketServer } = require('ws');
+const {
+  sleep, phase, cpuSeconds, pssBytes, processTree, sum, percentiles, run, output, waitFor, exited, createFloodServer,
+  startDisplay: startXvfb,
+} = require('./common');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -54,191 +55,15 @@ if (!zandrelBinary || !uiPingBinary) {
   process.exit(2);
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const phase = (text) => process.stderr.write(`[${new Date().toISOString().slice(11, 19)}] ${text}\n`);
-const ticksPerSecond = Number(childProcess.execSync('getconf CLK_TCK').toString());
-
-// ---- Processes -------------------------------------------------------------------------------
-
-function cpuSeconds(pid) {
-  try {
-    const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-    return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;  // utime, stime
-  } catch (e) {
-    return 0;
-  }
-}
-// Proportional set size: resident memory, with pages shared between processes split between them,
-// so that the browser's processes are not counted several times over for what they share.
-function pssBytes(pid) {
-  try {
-    const match = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return match ? Number(match[1]) * 1024 : 0;
-  } catch (e) {
-    return 0;
-  }
-}
-// `pid` and every process below it.
-function processTree(pid) {
-  const children = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const parent = Number(fs.readFileSync(`/proc/${entry}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(entry));
-    } catch (e) { /* gone meanwhile */ }
-  }
-  const all = [];
-  const walk = (p) => { all.push(p); for (const c of children.get(p) || []) walk(c); };
-  walk(pid);
-  return all;
-}
-const sum = (values) => values.reduce((a, b) => a + b, 0);
-function percentiles(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return sorted.length ? { median: at(0.5), p99: at(0.99), max: sorted[sorted.length - 1], count: sorted.length } : null;
-}
-
-function run(command, args, env = {}) {
-  return childProcess.spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-}
-function output(command, args, env = {}) {
-  return childProcess.execFileSync(command, args, { env: { ...process.env, ...env } }).toString().trim();
-}
-async function waitFor(check, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
-function exited(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) resolve();
-    else child.once('exit', () => resolve());
-  });
-}
-
-// ---- The flood server ------------------------------------------------------------------------
-
-// Chat lines as the service sends them: every non-ASCII character escaped, as PHP does.
-const names = ['弹幕小王子', '路人甲', '风中追风', '夜猫子', '一只咸鱼', '大白'];
-const texts = ['攻略在这 http://wiki.example.com/guide?id=42 很有用<img src="/static/face/12.gif" />',
-  '主播好！这波操作可以', '前方高能<img src="/static/face/3.gif" />', '求背景音乐名字', '666666'];
-function escapeNonAscii(json) {
-  return json.replace(/[\u0080-\uffff]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
-}
-const lines = [];
-for (let i = 0; i < 1000; ++i) {
-  lines.push(escapeNonAscii(JSON.stringify({ cmd: 'cst', data: `${texts[i % texts.length]} #${i}`,
-    user: { name: names[i % names.length], uid: String(100000 + i) } })));
-}
-const endLine = JSON.stringify({ cmd: 'cst', data: '__end__' });
-// The n-th line of a flood: one of the 1,000 above, or with --distinct-links one whose address is
-// its own.
-function floodLine(n) {
-  if (!distinctLinks) return lines[n % lines.length];
-  return escapeNonAscii(JSON.stringify({ cmd: 'cst', data: `攻略在这 http://wiki.example.com/guide?id=${n} 很有用`,
-    user: { name: names[n % names.length], uid: String(100000 + n % 1000) } }));
-}
-
-// What the next connection gets: { kind: 'flood', lines, onProgress(sent), done(resolve) } or quiet.
-let scenario = null;
-const reports = [];
-
-const page = fs.readFileSync(path.join(__dirname, 'reference_page.html'));
-const server = http.createServer((request, response) => {
-  if (request.url.startsWith('/index.php')) {
-    response.end(`127.0.0.1:${server.address().port}`);
-  } else if (request.url.startsWith('/page.html')) {
-    response.setHeader('Content-Type', 'text/html; charset=utf-8');
-    response.end(page);
-  } else if (request.url === '/report' && request.method === 'POST') {
-    let body = '';
-    request.on('data', (chunk) => { body += chunk; });
-    request.on('end', () => { reports.push(JSON.parse(body)); response.end('ok'); });
-  } else {
-    response.statusCode = 404;
-    response.end();
-  }
-});
-const wss = new WebSocketServer({ server, perMessageDeflate: false });
-wss.on('connection', (ws) => {
-  const current = scenario;
-  ws.on('error', () => {});
-  ws.once('message', () => {
-    ws.send(JSON.stringify({ cmd: 'ack' }));
-    if (!current || current.kind === 'quiet') {
-      ws.send(JSON.stringify({ cmd: 'cst', data: 'hello', user: { name: 'quiet', uid: '1' } }));
-      return;
-    }
-    flood(ws, current);
-  });
-});
-
-// Sends the scenario's lines as fast as the client takes them: it waits for the socket to drain
-// rather than spinning, so it leaves the CPU to the client.
-function flood(ws, current) {
-  const socket = ws._socket;
-  let sent = 0;
-  current.startedAt = process.hrtime.bigint();
-  const finish = () => {
-    ws.send(endLine);
-    if (current.until === 'pong') {
-      ws.once('pong', () => current.done({ pong: true }));
-      ws.ping();
-    } else {
-      ws.once('message', (data) => {  // the page: done, with its answer times
-        const message = JSON.parse(data.toString());
-        if (message.cmd === 'done') current.done(message);
-      });
-    }
-  };
-  const pump = () => {
-    while (sent < current.lines && ws.readyState === ws.OPEN) {
-      ws.send(floodLine(sent));
-      ++sent;
-      if (current.onProgress && sent % 100000 === 0) current.onProgress(sent);
-      if (socket.writableLength > 256 * 1024) {
-        socket.once('drain', pump);
-        return;
-      }
-    }
-    if (sent === current.lines) finish();
-  };
-  pump();
-}
-
-// Runs one flood of `count` lines; resolves with the seconds it took and what the client said.
-// `until`: 'pong' (Zandrel answers a ping) or 'done' (the page says it has painted the last line).
-function floodScenario(count, until, onProgress) {
-  return new Promise((resolve) => {
-    scenario = {
-      kind: 'flood', lines: count, until, onProgress,
-      done: (message) => {
-        const seconds = Number(process.hrtime.bigint() - scenario.startedAt) / 1e9;
-        resolve({ seconds, message });
-      },
-    };
-  });
-}
+const floods = createFloodServer({ distinctLinks });
+const { server, wss, reports, floodScenario } = floods;
 
 // ---- Zandrel on its own X server --------------------------------------------------------------
 
 let display = null;
 let xvfb = null;
 async function startDisplay() {
-  const fd = 3;
-  xvfb = childProcess.spawn('Xvfb', ['-displayfd', String(fd), '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'],
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  display = await new Promise((resolve, reject) => {
-    xvfb.stdio[3].once('data', (data) => resolve(':' + data.toString().trim()));
-    xvfb.once('exit', () => reject(new Error('Xvfb did not start')));
-  });
+  ({ display, xvfb } = await startXvfb());
 }
 // A runtime folder of the benchmark's own: Zandrel runs once per user and takes commands there, so
 // that a Zandrel the user has open would otherwise be shown instead of a new one started.
@@ -316,7 +141,7 @@ async function benchZandrel() {
   {
     phase('Zandrel: idle for ' + idleSeconds + ' s');
     const zandrel = await startZandrel();
-    scenario = { kind: 'quiet' };
+    floods.scenario = { kind: 'quiet' };
     connectZandrel(zandrel);
     await sleep(3000);
     const before = cpuSeconds(zandrel.child.pid);
@@ -371,7 +196,7 @@ async function benchPage() {
     const flood = floodScenario(floodLines, 'done');
     const chromium = startChromium();
     // The browser's start-up is not the page's work: count from the first line.
-    await waitFor(() => scenario.startedAt, 30000, 'the page to join');
+    await waitFor(() => floods.scenario.startedAt, 30000, 'the page to join');
     const before = sum(chromiumPids(chromium).map(cpuSeconds));
     const { seconds, message } = await flood;
     result.linesPerSecond = floodLines / seconds;
@@ -392,7 +217,7 @@ async function benchPage() {
   }
   {
     phase('page: idle for ' + idleSeconds + ' s');
-    scenario = { kind: 'quiet' };
+    floods.scenario = { kind: 'quiet' };
     const chromium = startChromium();
     await sleep(5000);
     const pids = chromiumPids(chromium);
@@ -448,7 +273,7 @@ function table(z, p) {
 }
 
 (async () => {
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await floods.listen();
   await startDisplay();
   try {
     const z = await benchZandrel();

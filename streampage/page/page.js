@@ -262,8 +262,25 @@
     flushScheduled = false;
     const messages = pending;
     pending = [];
-    for (const message of messages)
-      apply(message);
+    // Batches in a row are one: of all their rows only the newest that the page keeps are built,
+    // and their counts (each the count now) are set once those rows stand.
+    for (let at = 0; at < messages.length;) {
+      if (messages[at].type !== 'batch') {
+        apply(messages[at++]);
+        continue;
+      }
+      const rows = [];
+      const counts = [];
+      for (; at < messages.length && messages[at].type === 'batch'; ++at) {
+        const { rows: someRows, counts: someCounts } = messages[at];
+        if (Array.isArray(someRows))
+          for (const row of someRows) rows.push(row);
+        if (Array.isArray(someCounts))
+          for (const count of someCounts) counts.push(count);
+      }
+      addRows(rows);
+      growCounts(counts);
+    }
     sweepFades();
   }
 

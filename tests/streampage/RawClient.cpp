@@ -279,24 +279,11 @@ bool RawClient::WaitClosed(std::chrono::milliseconds wait)
 {
     const auto deadline = Clock::now() + wait;
     for (;;) {
-        m_in.clear();
+        m_in.clear();  // what comes before the close is of no interest
         if (m_fd < 0)
             return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd waitFor{m_fd, POLLIN, 0};
-        const int ready = poll(&waitFor, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        char buffer[65536];
-        const ssize_t got = recv(m_fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return true;
+        if (!ReadSome(deadline))
+            return m_ended;
     }
 }
 

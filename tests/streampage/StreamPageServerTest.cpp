@@ -65,16 +65,16 @@ class StreamPageServerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(server.Start(0), StreamPageServer::StartResult::Listening);
-        port = server.Port();
-        ASSERT_NE(port, 0);
+        ASSERT_EQ(m_server.Start(0), StreamPageServer::StartResult::Listening);
+        m_port = m_server.Port();
+        ASSERT_NE(m_port, 0);
     }
 
     // Opens the feed as OBS does (no Origin) and reads its hello.
     Json::Value OpenPage(RawClient& client)
     {
-        EXPECT_TRUE(client.Connect(port));
-        EXPECT_EQ(client.Upgrade("/feed", HostOf(port), std::nullopt), 101);
+        EXPECT_TRUE(client.Connect(m_port));
+        EXPECT_EQ(client.Upgrade("/feed", HostOf(m_port), std::nullopt), 101);
         const std::optional<std::string> hello = client.ReadText();
         EXPECT_TRUE(hello.has_value());
         const Json::Value value = hello ? Parse(*hello) : Json::Value();
@@ -94,21 +94,21 @@ protected:
     {
         RawClient page;
         OpenPage(page);
-        server.Publish(Added(nextId, 1));
+        m_server.Publish(Added(m_nextId, 1));
         const Json::Value batch = NextMessage(page);
         EXPECT_EQ(batch["type"].asString(), "batch");
-        EXPECT_EQ(batch["rows"][0]["id"].asUInt64(), nextId);
-        ++nextId;
+        EXPECT_EQ(batch["rows"][0]["id"].asUInt64(), m_nextId);
+        ++m_nextId;
         RawClient http;
-        ASSERT_TRUE(http.Connect(port));
-        const auto response = http.Get("/", HostOf(port));
+        ASSERT_TRUE(http.Connect(m_port));
+        const auto response = http.Get("/", HostOf(m_port));
         ASSERT_TRUE(response);
         EXPECT_EQ(response->status, 200);
     }
 
-    StreamPageServer server;
-    std::uint16_t port = 0;
-    std::uint64_t nextId = 1000000;
+    StreamPageServer m_server;
+    std::uint16_t m_port = 0;
+    std::uint64_t m_nextId = 1000000;
 };
 
 std::string_view BuiltIn(std::string_view path)
@@ -143,8 +143,8 @@ TEST_F(StreamPageServerTest, ServesThePageFilesAndNothingElse)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         RawClient client;
-        ASSERT_TRUE(client.Connect(port));
-        auto response = client.Get(c.path, HostOf(port));
+        ASSERT_TRUE(client.Connect(m_port));
+        auto response = client.Get(c.path, HostOf(m_port));
         ASSERT_TRUE(response);
         EXPECT_EQ(response->status, c.status);
         EXPECT_EQ(response->headers["content-type"].rfind(c.type, 0), 0u) << response->headers["content-type"];
@@ -156,9 +156,9 @@ TEST_F(StreamPageServerTest, ServesThePageFilesAndNothingElse)
 TEST_F(StreamPageServerTest, ServesTheStreamersStylesheetCutToItsBound)
 {
     RawClient client;
-    ASSERT_TRUE(client.Connect(port));
-    server.SetCustomCss("body { color: red; }");
-    auto response = client.Get("/custom.css", HostOf(port));
+    ASSERT_TRUE(client.Connect(m_port));
+    m_server.SetCustomCss("body { color: red; }");
+    auto response = client.Get("/custom.css", HostOf(m_port));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->body, "body { color: red; }");
 
@@ -166,8 +166,8 @@ TEST_F(StreamPageServerTest, ServesTheStreamersStylesheetCutToItsBound)
     std::string big(StreamPageServer::kMaxCustomCssBytes - 1, 'a');
     big += "字";
     big += std::string(40000, 'b');
-    server.SetCustomCss(big);
-    response = client.Get("/custom.css", HostOf(port));  // the same connection, kept alive
+    m_server.SetCustomCss(big);
+    response = client.Get("/custom.css", HostOf(m_port));  // the same connection, kept alive
     ASSERT_TRUE(response);
     EXPECT_EQ(response->body, big.substr(0, StreamPageServer::kMaxCustomCssBytes - 1));
 }
@@ -179,20 +179,20 @@ TEST_F(StreamPageServerTest, AnswersOnlyRequestsThatNameItself)
         bool allowed;
     };
     const Case cases[] = {
-        {"127.0.0.1:" + std::to_string(port), true},
-        {"localhost:" + std::to_string(port), true},
-        {"LOCALHOST:" + std::to_string(port), true},
-        {"127.0.0.1:" + std::to_string(port + 1), false},
+        {"127.0.0.1:" + std::to_string(m_port), true},
+        {"localhost:" + std::to_string(m_port), true},
+        {"LOCALHOST:" + std::to_string(m_port), true},
+        {"127.0.0.1:" + std::to_string(m_port + 1), false},
         {"127.0.0.1", false},
-        {"example.com:" + std::to_string(port), false},
-        {"evil.example:" + std::to_string(port), false},
+        {"example.com:" + std::to_string(m_port), false},
+        {"evil.example:" + std::to_string(m_port), false},
         {std::nullopt, false},
     };
-    std::uint64_t refused = server.PagesRefused();
+    std::uint64_t refused = m_server.PagesRefused();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host.value_or("(no Host)"));
         RawClient http;
-        ASSERT_TRUE(http.Connect(port));
+        ASSERT_TRUE(http.Connect(m_port));
         const auto response = http.Get("/", c.host ? std::optional<std::string_view>(*c.host) : std::nullopt);
         if (c.allowed) {
             ASSERT_TRUE(response);
@@ -202,19 +202,19 @@ TEST_F(StreamPageServerTest, AnswersOnlyRequestsThatNameItself)
         }
 
         RawClient feed;
-        ASSERT_TRUE(feed.Connect(port));
+        ASSERT_TRUE(feed.Connect(m_port));
         const int status =
             feed.Upgrade("/feed", c.host ? std::optional<std::string_view>(*c.host) : std::nullopt, std::nullopt);
         EXPECT_EQ(status == 101, c.allowed) << status;
         if (!c.allowed && c.host) {  // a request without a Host never reaches the feed's own check
-            EXPECT_EQ(server.PagesRefused(), ++refused);
+            EXPECT_EQ(m_server.PagesRefused(), ++refused);
         }
     }
 }
 
 TEST_F(StreamPageServerTest, OpensTheFeedOnlyForNoOriginOrThePageItself)
 {
-    const std::string p = std::to_string(port);
+    const std::string p = std::to_string(m_port);
     struct Case {
         std::optional<std::string> origin;
         bool allowed;
@@ -226,15 +226,15 @@ TEST_F(StreamPageServerTest, OpensTheFeedOnlyForNoOriginOrThePageItself)
         {"http://evil.example", false},
         {"http://evil.example:" + p, false},
         {"https://127.0.0.1:" + p, false},
-        {"http://127.0.0.1:" + std::to_string(port + 1), false},
+        {"http://127.0.0.1:" + std::to_string(m_port + 1), false},
         {"null", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.origin.value_or("(no Origin)"));
         RawClient feed;
-        ASSERT_TRUE(feed.Connect(port));
+        ASSERT_TRUE(feed.Connect(m_port));
         const int status =
-            feed.Upgrade("/feed", HostOf(port), c.origin ? std::optional<std::string_view>(*c.origin) : std::nullopt);
+            feed.Upgrade("/feed", HostOf(m_port), c.origin ? std::optional<std::string_view>(*c.origin) : std::nullopt);
         EXPECT_EQ(status == 101, c.allowed) << status;
         if (c.allowed) {
             const auto hello = feed.ReadText();
@@ -244,18 +244,18 @@ TEST_F(StreamPageServerTest, OpensTheFeedOnlyForNoOriginOrThePageItself)
     }
     // A page that names no subprotocol is served too.
     RawClient bare;
-    ASSERT_TRUE(bare.Connect(port));
-    EXPECT_EQ(bare.Upgrade("/feed", HostOf(port), std::nullopt, std::nullopt), 101);
+    ASSERT_TRUE(bare.Connect(m_port));
+    EXPECT_EQ(bare.Upgrade("/feed", HostOf(m_port), std::nullopt, std::nullopt), 101);
     EXPECT_TRUE(bare.ReadText());
     // The feed is at /feed alone.
     RawClient elsewhere;
-    ASSERT_TRUE(elsewhere.Connect(port));
-    EXPECT_NE(elsewhere.Upgrade("/other", HostOf(port), std::nullopt), 101);
+    ASSERT_TRUE(elsewhere.Connect(m_port));
+    EXPECT_NE(elsewhere.Upgrade("/other", HostOf(m_port), std::nullopt), 101);
 }
 
 TEST_F(StreamPageServerTest, GreetsAPageThenSendsEachBatchInOrderWithCountsGrowing)
 {
-    server.Publish(Added(1, 3));
+    m_server.Publish(Added(1, 3));
     RawClient page;
     const Json::Value hello = OpenPage(page);
     EXPECT_EQ(hello["dropped"].asUInt64(), 0u);
@@ -266,11 +266,11 @@ TEST_F(StreamPageServerTest, GreetsAPageThenSendsEachBatchInOrderWithCountsGrowi
 
     FeedUpdate update = Added(4, 2);
     update.grown = {{2, 2}};
-    server.Publish(update);
+    m_server.Publish(update);
     FeedUpdate grown;
     grown.grown = {{2, 3}, {5, 2}};
-    server.Publish(grown);
-    server.Publish(Added(6, 1));
+    m_server.Publish(grown);
+    m_server.Publish(Added(6, 1));
 
     const Json::Value first = NextMessage(page);
     EXPECT_EQ(first["type"].asString(), "batch");
@@ -297,23 +297,23 @@ TEST_F(StreamPageServerTest, GreetsAPageThenSendsEachBatchInOrderWithCountsGrowi
     ASSERT_EQ(laterHello["rows"].size(), 6u);
     EXPECT_EQ(laterHello["rows"][1]["count"].asInt(), 3);
     EXPECT_EQ(laterHello["rows"][4]["count"].asInt(), 2);
-    EXPECT_EQ(server.PagesConnected(), 2);
+    EXPECT_EQ(m_server.PagesConnected(), 2);
 }
 
 TEST_F(StreamPageServerTest, ClearsReplacesAndChangesTheLookOnEveryPage)
 {
-    server.Publish(Added(1, 5));
+    m_server.Publish(Added(1, 5));
     RawClient page;
     OpenPage(page);
 
     FeedUpdate clear;
     clear.cleared = true;
-    server.Publish(clear);
+    m_server.Publish(clear);
     EXPECT_EQ(NextMessage(page)["type"].asString(), "clear");
 
     FeedUpdate replace;
     replace.replaced = Rows(10, 2);
-    server.Publish(replace);
+    m_server.Publish(replace);
     const Json::Value replaced = NextMessage(page);
     EXPECT_EQ(replaced["type"].asString(), "replace");
     ASSERT_EQ(replaced["rows"].size(), 2u);
@@ -323,7 +323,7 @@ TEST_F(StreamPageServerTest, ClearsReplacesAndChangesTheLookOnEveryPage)
     look.look = FeedLook{};
     look.look->style = FeedLook::Style::Overlay;
     look.look->cssVersion = 4;
-    server.Publish(look);
+    m_server.Publish(look);
     const Json::Value looked = NextMessage(page);
     EXPECT_EQ(looked["type"].asString(), "look");
     EXPECT_EQ(looked["look"]["style"].asString(), "overlay");
@@ -335,7 +335,7 @@ TEST_F(StreamPageServerTest, ClearsReplacesAndChangesTheLookOnEveryPage)
     all.added = Rows(21, 1);
     all.grown = {{20, 2}};
     all.look = FeedLook{};
-    server.Publish(all);
+    m_server.Publish(all);
     for (const char* type : {"clear", "replace", "batch", "look"})
         EXPECT_EQ(NextMessage(page)["type"].asString(), type);
 
@@ -354,17 +354,17 @@ TEST_F(StreamPageServerTest, RefusesTheSeventeenthPage)
         pages.push_back(std::make_unique<RawClient>());
         OpenPage(*pages.back());
     }
-    EXPECT_EQ(server.PagesConnected(), 16);
+    EXPECT_EQ(m_server.PagesConnected(), 16);
     RawClient extra;
-    ASSERT_TRUE(extra.Connect(port));
-    EXPECT_NE(extra.Upgrade("/feed", HostOf(port), std::nullopt), 101);
-    EXPECT_EQ(server.PagesRefused(), 1u);
+    ASSERT_TRUE(extra.Connect(m_port));
+    EXPECT_NE(extra.Upgrade("/feed", HostOf(m_port), std::nullopt), 101);
+    EXPECT_EQ(m_server.PagesRefused(), 1u);
 
     pages.pop_back();
-    ASSERT_TRUE(WaitFor([&] { return server.PagesConnected() == 15; }));
+    ASSERT_TRUE(WaitFor([&] { return m_server.PagesConnected() == 15; }));
     RawClient again;
     OpenPage(again);
-    EXPECT_EQ(server.PagesConnected(), 16);
+    EXPECT_EQ(m_server.PagesConnected(), 16);
 }
 
 TEST_F(StreamPageServerTest, APageThatNeverReadsNeitherGrowsNorSlowsAReadingPage)
@@ -373,8 +373,8 @@ TEST_F(StreamPageServerTest, APageThatNeverReadsNeitherGrowsNorSlowsAReadingPage
     constexpr std::uint64_t kBatch = 100;
     // A page that reads its handshake and nothing more, with a small window so it is full soon.
     RawClient stalled;
-    ASSERT_TRUE(stalled.Connect(port, 4096));
-    ASSERT_EQ(stalled.Upgrade("/feed", HostOf(port), std::nullopt), 101);
+    ASSERT_TRUE(stalled.Connect(m_port, 4096));
+    ASSERT_EQ(stalled.Upgrade("/feed", HostOf(m_port), std::nullopt), 101);
 
     RawClient reader;
     OpenPage(reader);
@@ -434,7 +434,7 @@ TEST_F(StreamPageServerTest, APageThatNeverReadsNeitherGrowsNorSlowsAReadingPage
         if (first > kRows / 2) {
             EXPECT_TRUE(WaitFor([&] { return seen.lastId + 10 * kBatch >= first || seen.failed; }, 30s));
         }
-        server.Publish(Added(first, kBatch, 300));
+        m_server.Publish(Added(first, kBatch, 300));
     }
     reading.join();
 
@@ -445,13 +445,13 @@ TEST_F(StreamPageServerTest, APageThatNeverReadsNeitherGrowsNorSlowsAReadingPage
     EXPECT_GE(seen.batchesSinceHello, kRows / 2 / kBatch - 20);
     // The stalled page's queue overflowed (it alone, unless the reader fell behind too) and it is
     // still open, waiting for the hello it will get when it reads.
-    EXPECT_GT(server.MessagesDropped(), 0u);
-    EXPECT_EQ(server.PagesConnected(), 2);
+    EXPECT_GT(m_server.MessagesDropped(), 0u);
+    EXPECT_EQ(m_server.PagesConnected(), 2);
     const std::optional<std::string> stalledFirst = stalled.ReadText();
     ASSERT_TRUE(stalledFirst);
     EXPECT_EQ(Parse(*stalledFirst)["type"].asString(), "hello");
     std::cout << "reader: " << seen.batches << " batches, " << seen.hellos << " hellos after falling behind, "
-              << seen.dropped << " rows missed; messages dropped " << server.MessagesDropped() << "\n";
+              << seen.dropped << " rows missed; messages dropped " << m_server.MessagesDropped() << "\n";
 }
 
 TEST_F(StreamPageServerTest, RefusesEndlessHeaders)
@@ -461,17 +461,17 @@ TEST_F(StreamPageServerTest, RefusesEndlessHeaders)
         const char* what;
         std::string request;
     };
-    std::string manyHeaders = "GET / HTTP/1.1\r\nHost: " + HostOf(port) + "\r\n";
+    std::string manyHeaders = "GET / HTTP/1.1\r\nHost: " + HostOf(m_port) + "\r\n";
     for (int i = 0; i < 10000; ++i)
         manyHeaders += "X-" + std::to_string(i) + ": " + std::string(100, 'v') + "\r\n";
     const Case cases[] = {
         {"a header of 16 KiB",
-         "GET / HTTP/1.1\r\nHost: " + HostOf(port) + "\r\nX-Big: " + std::string(16384, 'h') + "\r\n\r\n"},
-        {"a header of 1 MiB", "GET / HTTP/1.1\r\nHost: " + HostOf(port) + "\r\nX-Big: " + mib + "\r\n\r\n"},
-        {"a path of 1 MiB", "GET /" + mib + " HTTP/1.1\r\nHost: " + HostOf(port) + "\r\n\r\n"},
+         "GET / HTTP/1.1\r\nHost: " + HostOf(m_port) + "\r\nX-Big: " + std::string(16384, 'h') + "\r\n\r\n"},
+        {"a header of 1 MiB", "GET / HTTP/1.1\r\nHost: " + HostOf(m_port) + "\r\nX-Big: " + mib + "\r\n\r\n"},
+        {"a path of 1 MiB", "GET /" + mib + " HTTP/1.1\r\nHost: " + HostOf(m_port) + "\r\n\r\n"},
         {"ten thousand headers", manyHeaders + "\r\n"},
         {"a feed upgrade with a header of 1 MiB",
-         "GET /feed HTTP/1.1\r\nHost: " + HostOf(port) +
+         "GET /feed HTTP/1.1\r\nHost: " + HostOf(m_port) +
              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
              "Sec-WebSocket-Version: 13\r\nX-Big: " +
              mib + "\r\n\r\n"},
@@ -479,13 +479,13 @@ TEST_F(StreamPageServerTest, RefusesEndlessHeaders)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RawClient client;
-        ASSERT_TRUE(client.Connect(port));
+        ASSERT_TRUE(client.Connect(m_port));
         client.SendAll(c.request);  // the server may hang up before it has all of it
         const auto response = client.ReadHttpResponse(5s);
         EXPECT_TRUE(!response || response->status >= 400) << response->status;
         EXPECT_TRUE(client.WaitClosed());
     }
-    EXPECT_EQ(server.PagesConnected(), 0);
+    EXPECT_EQ(m_server.PagesConnected(), 0);
     ExpectAPageIsServed();
 }
 
@@ -526,12 +526,12 @@ TEST_F(StreamPageServerTest, ClosesAPageThatSendsGarbageOrTooMuchWhileAnotherGoe
         OpenPage(bad);
         c.send(bad);
         EXPECT_TRUE(bad.WaitFeedClosed());
-        server.Publish(Added(nextId, 1));
+        m_server.Publish(Added(m_nextId, 1));
         const Json::Value batch = NextMessage(good);
-        EXPECT_EQ(batch["rows"][0]["id"].asUInt64(), nextId);
-        ++nextId;
+        EXPECT_EQ(batch["rows"][0]["id"].asUInt64(), m_nextId);
+        ++m_nextId;
     }
-    ASSERT_TRUE(WaitFor([&] { return server.PagesConnected() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_server.PagesConnected() == 1; }));
 }
 
 TEST_F(StreamPageServerTest, KeepsAPageThatSaysALittle)
@@ -541,22 +541,22 @@ TEST_F(StreamPageServerTest, KeepsAPageThatSaysALittle)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(page.SendFrame(0x1, std::string(1000, 'a')));
     ASSERT_TRUE(page.SendFrame(0x9, "ping"));
-    server.Publish(Added(1, 1));
+    m_server.Publish(Added(1, 1));
     const Json::Value batch = NextMessage(page);  // the pong is skipped
     EXPECT_EQ(batch["type"].asString(), "batch");
-    EXPECT_EQ(server.PagesConnected(), 1);
+    EXPECT_EQ(m_server.PagesConnected(), 1);
 }
 
 TEST_F(StreamPageServerTest, StillServesAfterAThousandConnectionsOpenedAndDropped)
 {
-    const std::string upgrade = "GET /feed HTTP/1.1\r\nHost: " + HostOf(port) +
+    const std::string upgrade = "GET /feed HTTP/1.1\r\nHost: " + HostOf(m_port) +
                                 "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
                                 "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     for (int round = 0; round < 20; ++round) {
         std::vector<std::unique_ptr<RawClient>> clients;
         for (int i = 0; i < 50; ++i) {
             auto client = std::make_unique<RawClient>();
-            ASSERT_TRUE(client->Connect(port));
+            ASSERT_TRUE(client->Connect(m_port));
             switch (i % 4) {
             case 0:
                 break;  // says nothing
@@ -567,20 +567,20 @@ TEST_F(StreamPageServerTest, StillServesAfterAThousandConnectionsOpenedAndDroppe
                 client->SendAll(upgrade);  // a page that goes before its hello
                 break;
             case 3:
-                client->SendAll("GET /page.js HTTP/1.1\r\nHost: " + HostOf(port) + "\r\n\r\n");
+                client->SendAll("GET /page.js HTTP/1.1\r\nHost: " + HostOf(m_port) + "\r\n\r\n");
                 break;
             }
             clients.push_back(std::move(client));
         }
     }
-    ASSERT_TRUE(WaitFor([&] { return server.PagesConnected() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return m_server.PagesConnected() == 0; }));
     ExpectAPageIsServed();
 }
 
 TEST_F(StreamPageServerTest, TellsThatThePortIsInUse)
 {
     StreamPageServer second;
-    EXPECT_EQ(second.Start(port), StreamPageServer::StartResult::PortInUse);
+    EXPECT_EQ(second.Start(m_port), StreamPageServer::StartResult::PortInUse);
     EXPECT_EQ(second.Port(), 0);
     ExpectAPageIsServed();
 }
@@ -588,32 +588,32 @@ TEST_F(StreamPageServerTest, TellsThatThePortIsInUse)
 TEST_F(StreamPageServerTest, StopsWithPagesOpenAndStartsAgainWithTheRowsItHad)
 {
     test::CWatchdog watchdog(60s, "stopping the stream page server with pages open");
-    server.Publish(Added(1, 2));
+    m_server.Publish(Added(1, 2));
     std::vector<std::unique_ptr<RawClient>> pages;
     for (int i = 0; i < 4; ++i) {
         pages.push_back(std::make_unique<RawClient>());
         if (i % 2) {
             OpenPage(*pages.back());
         } else {  // never reads, with plenty waiting for it
-            ASSERT_TRUE(pages.back()->Connect(port, 4096));
-            ASSERT_EQ(pages.back()->Upgrade("/feed", HostOf(port), std::nullopt), 101);
+            ASSERT_TRUE(pages.back()->Connect(m_port, 4096));
+            ASSERT_EQ(pages.back()->Upgrade("/feed", HostOf(m_port), std::nullopt), 101);
         }
     }
     for (std::uint64_t first = 3; first < 3 + 200 * 100; first += 100)
-        server.Publish(Added(first, 100, 300));
+        m_server.Publish(Added(first, 100, 300));
     watchdog.Note("Stop");
-    server.Stop();
-    EXPECT_EQ(server.Port(), 0);
-    EXPECT_EQ(server.PagesConnected(), 0);
-    server.Stop();  // twice is harmless
+    m_server.Stop();
+    EXPECT_EQ(m_server.Port(), 0);
+    EXPECT_EQ(m_server.PagesConnected(), 0);
+    m_server.Stop();  // twice is harmless
     for (auto& page : pages)
         EXPECT_TRUE(page->WaitClosed());
 
     // Published while stopped: kept for the next start.
-    server.Publish(Added(20003, 1));
+    m_server.Publish(Added(20003, 1));
     watchdog.Note("Start again");
-    ASSERT_EQ(server.Start(0), StreamPageServer::StartResult::Listening);
-    port = server.Port();
+    ASSERT_EQ(m_server.Start(0), StreamPageServer::StartResult::Listening);
+    m_port = m_server.Port();
     RawClient page;
     const Json::Value hello = OpenPage(page);
     ASSERT_EQ(hello["rows"].size(), 50u);
