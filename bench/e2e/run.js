@@ -24,6 +24,10 @@
 //   idle CPU       share of one core over --idle-seconds (default 60) in a room that says nothing
 //   stop ms        Zandrel: Esc in the main window during a flood until the process has ended; the
 //                  page: ws.close() during a flood until its close event
+//
+// With --stream-page-clients, Zandrel also serves its stream page (--stream-page-port), and two
+// feed clients stay open on it through every round: one that reads every message, and one that
+// never reads. Zandrel's figures with and without them tell what pages cost the overlay.
 'use strict';
 
 const fs = require('fs');
@@ -50,6 +54,7 @@ const zandrelQuiet = process.argv.includes('--zandrel-quiet');
 const distinctLinks = process.argv.includes('--distinct-links');
 // A settings file for Zandrel to start with (its rules for lines, say); none: the defaults.
 const zandrelSettings = option('--zandrel-settings');
+const streamPageClients = process.argv.includes('--stream-page-clients');
 if (!zandrelBinary || !uiPingBinary) {
   console.error('usage: run.js --zandrel PATH --ui-ping PATH [--lines N] [--memory-lines N] [--idle-seconds N]');
   process.exit(2);
@@ -80,8 +85,32 @@ function settingsEnv() {
   }
   return { XDG_CONFIG_HOME: settingsEnv.folder };
 }
+// The stream page's feed, as two pages take it: one reads everything, one never reads.
+const streamPagePort = 17600 + (process.pid % 300);
+async function openFeedClients() {
+  const WebSocket = require('ws');
+  const open = (reading) => new Promise((resolve, reject) => {
+    const socket = new WebSocket(`ws://127.0.0.1:${streamPagePort}/feed`, 'zandrel-feed');
+    socket.rows = 0;
+    socket.on('open', () => {
+      if (!reading) socket._socket.pause();  // its window fills, and the server must cope
+      resolve(socket);
+    });
+    socket.on('error', reject);
+    if (reading) {
+      socket.on('message', (data) => {
+        const message = JSON.parse(data.toString());
+        socket.rows += Array.isArray(message.rows) ? message.rows.length : 0;
+      });
+    }
+  });
+  return waitFor(async () => {
+    try { return [await open(true), await open(false)]; } catch (e) { return null; }
+  }, 15000, 'the stream page\'s feed');
+}
 async function startZandrel() {
-  const args = ['--lookup-host', `127.0.0.1:${server.address().port}`, ...(zandrelVerbose ? ['--verbose'] : zandrelQuiet ? ['--quiet'] : [])];
+  const args = ['--lookup-host', `127.0.0.1:${server.address().port}`, ...(zandrelVerbose ? ['--verbose'] : zandrelQuiet ? ['--quiet'] : []),
+    ...(streamPageClients ? ['--stream-page-port', String(streamPagePort)] : [])];
   const child = process.env.BENCH_PERF && !startZandrel.profiled
     ? run('perf', ['record', '-F', '2000', '-o', process.env.BENCH_PERF, '--', zandrelBinary, ...args], xEnv())
     : run(zandrelBinary, args, { ...xEnv(), ...settingsEnv() });
@@ -93,12 +122,16 @@ async function startZandrel() {
   }, 15000, 'Zandrel\'s main window');
   output('xdotool', ['mousemove', '--window', main, '230', '161', 'click', '1'], xEnv());
   output('xdotool', ['type', '--delay', '20', '123'], xEnv());
-  return { child, main };
+  const feedClients = streamPageClients ? await openFeedClients() : [];
+  return { child, main, feedClients };
 }
 function connectZandrel(zandrel) {
   output('xdotool', ['key', 'Return'], xEnv());
 }
 async function stopZandrel(zandrel) {
+  if (zandrel.feedClients.length)
+    phase(`  the reading page took ${zandrel.feedClients[0].rows} rows; the other read none`);
+  for (const client of zandrel.feedClients) client.terminate();
   output('xdotool', ['windowfocus', zandrel.main, 'key', 'Escape'], xEnv());
   await Promise.race([exited(zandrel.child), sleep(10000)]);
   zandrel.child.kill('SIGKILL');
