@@ -63,6 +63,7 @@ void CStreamPageControl::Serve(int port)
     if (port == m_servedPort && (port == 0 || m_server.Port() != 0))
         return;
     if (port == 0) {
+        m_feed.SetActive(false);
         m_server.Stop();
         m_servedPort = 0;
         m_failedPort = 0;
@@ -76,9 +77,10 @@ void CStreamPageControl::Serve(int port)
     if (result == StreamPageServer::StartResult::Listening) {
         m_servedPort = port;
         m_failedPort = 0;
-        m_feed.SendAll();  // a server that starts knows nothing of the room yet
+        m_feed.SetActive(true);  // a server that starts knows nothing of the room yet
         SetProblem(m_serveProblem, QString());
     } else {
+        m_feed.SetActive(false);
         m_servedPort = 0;
         m_failedPort = port;
         const bool taken = result == StreamPageServer::StartResult::PortInUse;

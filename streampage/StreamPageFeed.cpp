@@ -58,13 +58,23 @@ void CStreamPageFeed::SetLook(const FeedLook& look)
 {
     ZANDREL_ASSERT_UI_THREAD();
     m_look = look;
+    if (!m_bActive)
+        return;
     m_pending.look = look;
     Schedule();
 }
 
-void CStreamPageFeed::SendAll()
+void CStreamPageFeed::SetActive(bool active)
 {
     ZANDREL_ASSERT_UI_THREAD();
+    m_bActive = active;
+    if (!active) {
+        m_frame.stop();
+        m_pending = FeedUpdate();
+        m_grown.clear();
+        m_bPending = false;
+        return;
+    }
     ReplaceAll();
     m_pending.look = m_look;
     Schedule();
@@ -72,6 +82,8 @@ void CStreamPageFeed::SendAll()
 
 void CStreamPageFeed::OnLinesStored(const StoredLines& stored)
 {
+    if (!m_bActive)
+        return;
     const CLineStore& store = m_room.Store();
     const auto& lines = store.Lines();
     const std::size_t added = std::min(stored.added, lines.size());
@@ -92,6 +104,8 @@ void CStreamPageFeed::OnLinesStored(const StoredLines& stored)
 
 void CStreamPageFeed::OnCleared()
 {
+    if (!m_bActive)
+        return;
     m_pending.cleared = true;
     m_pending.replaced.reset();
     m_pending.added.clear();
@@ -101,6 +115,8 @@ void CStreamPageFeed::OnCleared()
 
 void CStreamPageFeed::OnStoreReplaced()
 {
+    if (!m_bActive)
+        return;
     ReplaceAll();
     Schedule();
 }

@@ -26,11 +26,14 @@ public:
 
     CStreamPageFeed(CRoomModel& room, std::function<void(FeedUpdate)> publish, QObject* parent = nullptr);
 
-    // The page's look, sent with the next frame.
+    // Whether a server serves the page: only then does the feed follow the room (converting every
+    // line for nobody would cost the UI thread in every flood). Turned on, it hands over every row
+    // the room holds and the look, as the next frame's whole content: the server's pages know
+    // nothing yet.
+    void SetActive(bool active);
+    bool Active() const { return m_bActive; }
+    // The page's look, sent with the next frame (kept for the next SetActive(true) meanwhile).
     void SetLook(const FeedLook& look);
-    // Every row the room holds now, and the look, as the next frame's whole content: for a server
-    // that starts (again), whose pages know nothing yet.
-    void SendAll();
     // For tests: hands what waits over now instead of at the frame.
     void FlushNow() { Flush(); }
 
@@ -53,6 +56,7 @@ private:
     FeedUpdate m_pending;
     std::unordered_map<std::uint64_t, int> m_grown;
     bool m_bPending = false;
+    bool m_bActive = false;
     QTimer m_frame;
 };
 

@@ -39,7 +39,13 @@ std::string described(const FeedRow& row)
 
 class StreamPageFeed : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(test::ApplyLineRules(m_room, merging())); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::ApplyLineRules(m_room, merging()));
+        m_feed.SetActive(true);
+        m_feed.FlushNow();
+        m_updates = 0;
+    }
 
     // What the room's store holds, as the page should show it.
     std::vector<std::string> Stored() const
@@ -152,6 +158,25 @@ TEST_F(StreamPageFeed, AFramesChangesGoOverAsOneUpdate)
     EXPECT_EQ(m_page.Rows().size(), 100u);
 }
 
+// While no server serves the page, the feed follows nothing and hands over nothing: a flood costs
+// it no conversion. Turned on, it hands over what the room holds.
+TEST_F(StreamPageFeed, AFeedThatNobodyServesHandsNothingOver)
+{
+    m_feed.SetActive(false);
+    for (int i = 0; i < 100; ++i)
+        m_room.AddLine(ChatLine("n", std::to_string(i).c_str()));
+    FeedLook look;
+    look.fontSize = 33;
+    m_feed.SetLook(look);
+    m_feed.FlushNow();
+    EXPECT_EQ(m_updates, 0);
+    m_feed.SetActive(true);
+    m_feed.FlushNow();
+    EXPECT_EQ(m_updates, 1);
+    EXPECT_EQ(Shown(), Stored());
+    EXPECT_EQ(m_page.Look().fontSize, 33);
+}
+
 // A server that starts later gets every row the room holds, and the look.
 TEST_F(StreamPageFeed, AServerThatStartsGetsEveryRowAndTheLook)
 {
@@ -163,7 +188,7 @@ TEST_F(StreamPageFeed, AServerThatStartsGetsEveryRowAndTheLook)
     m_feed.SetLook(look);
     CStreamPageFeed again(m_room, [&](FeedUpdate update) { later.Apply(update); });
     again.SetLook(look);
-    again.SendAll();
+    again.SetActive(true);
     again.FlushNow();
     std::vector<std::string> rows;
     for (const FeedRow& row : later.Rows())
