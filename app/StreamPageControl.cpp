@@ -60,8 +60,8 @@ QString CStreamPageControl::Address() const
 
 void CStreamPageControl::Serve(int port)
 {
-    if (port == m_servedPort && (port == 0 || m_server.Port() != 0))
-        return;
+    if (port == m_servedPort)
+        return;  // served there already, or off and asked to stay off
     if (port == 0) {
         m_feed.SetActive(false);
         m_server.Stop();

@@ -120,8 +120,7 @@ TEST_F(StreamPage, TheStreamersStylesheetIsServedWhenChosen)
     settings.customCss = folder.filePath(QStringLiteral("gone.css"));
     control.Apply(settings);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !control.Problem().isEmpty(); }, 10000));
-    EXPECT_TRUE(get(settings.port, QStringLiteral("/custom.css")).isEmpty() ||
-                !get(settings.port, QStringLiteral("/custom.css")).contains("letter-spacing"));
+    EXPECT_FALSE(get(settings.port, QStringLiteral("/custom.css")).contains("letter-spacing"));
 }
 
 }  // namespace
