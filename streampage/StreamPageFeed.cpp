@@ -68,36 +68,28 @@ void CStreamPageFeed::SetActive(bool active)
 {
     ZANDREL_ASSERT_UI_THREAD();
     m_bActive = active;
+    m_pending = FeedUpdate();
+    m_grown.clear();
     if (!active) {
         m_frame.stop();
-        m_pending = FeedUpdate();
-        m_grown.clear();
         m_bPending = false;
+        m_bReplace = false;
         return;
     }
-    ReplaceAll();
+    m_bReplace = true;
     m_pending.look = m_look;
     Schedule();
 }
 
+// Lines are only counted here; they are converted at the frame, and only those the store still
+// holds then, so that a flood's lines that a later batch of the same frame trimmed away cost nothing.
 void CStreamPageFeed::OnLinesStored(const StoredLines& stored)
 {
     if (!m_bActive)
         return;
-    const CLineStore& store = m_room.Store();
-    const auto& lines = store.Lines();
-    const std::size_t added = std::min(stored.added, lines.size());
-    for (std::size_t i = lines.size() - added; i < lines.size(); ++i)
-        m_pending.added.push_back(RowOf(lines[i], store.FirstSerial() + i));
     for (const std::uint64_t serial : stored.grown) {
-        if (serial < store.FirstSerial() || serial >= store.NextSerial())
-            continue;  // trimmed since: the page's own cap took it long ago
-        const int count = lines[store.IndexOf(serial)].count;
-        const std::uint64_t firstWaiting = m_pending.added.empty() ? store.NextSerial() : m_pending.added.front().id;
-        if (serial >= firstWaiting)
-            m_pending.added[static_cast<std::size_t>(serial - firstWaiting)].count = count;
-        else
-            m_grown[serial] = count;
+        if (serial < m_nextSerial)
+            m_grown.insert(serial);  // handed over already: its count goes as a count
     }
     Schedule();
 }
@@ -107,9 +99,9 @@ void CStreamPageFeed::OnCleared()
     if (!m_bActive)
         return;
     m_pending.cleared = true;
-    m_pending.replaced.reset();
-    m_pending.added.clear();
+    m_bReplace = false;
     m_grown.clear();
+    m_nextSerial = m_room.Store().NextSerial();
     Schedule();
 }
 
@@ -117,20 +109,20 @@ void CStreamPageFeed::OnStoreReplaced()
 {
     if (!m_bActive)
         return;
-    ReplaceAll();
+    m_bReplace = true;
+    m_grown.clear();
     Schedule();
 }
 
-void CStreamPageFeed::ReplaceAll()
+std::vector<FeedRow> CStreamPageFeed::RowsFrom(std::uint64_t serial) const
 {
     const CLineStore& store = m_room.Store();
     std::vector<FeedRow> rows;
-    rows.reserve(store.Lines().size());
-    for (std::size_t i = 0; i < store.Lines().size(); ++i)
+    const std::size_t first = store.IndexOf(std::max(serial, store.FirstSerial()));
+    rows.reserve(store.Lines().size() - std::min(first, store.Lines().size()));
+    for (std::size_t i = first; i < store.Lines().size(); ++i)
         rows.push_back(RowOf(store.Lines()[i], store.FirstSerial() + i));
-    m_pending.replaced = std::move(rows);
-    m_pending.added.clear();
-    m_grown.clear();
+    return rows;
 }
 
 void CStreamPageFeed::Schedule()
@@ -146,8 +138,20 @@ void CStreamPageFeed::Flush()
     m_frame.stop();
     if (!m_bPending)
         return;
-    for (const auto& [id, count] : m_grown)
-        m_pending.grown.emplace_back(id, count);
+    const CLineStore& store = m_room.Store();
+    if (m_bReplace) {
+        m_pending.replaced = RowsFrom(store.FirstSerial());
+    } else {
+        m_pending.added = RowsFrom(m_nextSerial);
+        // Counts of rows handed over before that are still stored (the page's cap took the others).
+        const std::uint64_t firstAdded = std::max(m_nextSerial, store.FirstSerial());
+        for (const std::uint64_t serial : m_grown) {
+            if (serial >= store.FirstSerial() && serial < firstAdded)
+                m_pending.grown.emplace_back(serial, store.Lines()[store.IndexOf(serial)].count);
+        }
+    }
+    m_nextSerial = store.NextSerial();
+    m_bReplace = false;
     m_grown.clear();
     FeedUpdate update = std::move(m_pending);
     m_pending = FeedUpdate();

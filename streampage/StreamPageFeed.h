@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <set>
+#include <vector>
 
 #include <QObject>
 #include <QTimer>
@@ -43,18 +44,21 @@ private:
     void OnLinesStored(const StoredLines& stored);
     void OnCleared();
     void OnStoreReplaced();
-    // Every row of the store, as a replace.
-    void ReplaceAll();
+    // The stored rows from `serial` on (from the oldest stored, if that is later), converted.
+    std::vector<FeedRow> RowsFrom(std::uint64_t serial) const;
     void Schedule();
     void Flush();
 
     CRoomModel& m_room;
     std::function<void(FeedUpdate)> m_publish;
     FeedLook m_look;
-    // What the next frame hands over. A count that grew for a row still waiting in it is put in the
-    // row itself; the others wait by id.
+    // What the next frame hands over besides the rows: a clear, the look. The rows are taken from
+    // the store at the frame: every row again (m_bReplace), or those from m_nextSerial on, the
+    // first that no update has carried yet, with the counts that grew of rows handed over before.
     FeedUpdate m_pending;
-    std::unordered_map<std::uint64_t, int> m_grown;
+    std::uint64_t m_nextSerial = 0;
+    std::set<std::uint64_t> m_grown;
+    bool m_bReplace = false;
     bool m_bPending = false;
     bool m_bActive = false;
     QTimer m_frame;

@@ -69,8 +69,10 @@ protected:
     CRoomModel m_room;
     FeedMirror m_page;  // the server's own record of what a page is shown
     int m_updates = 0;
+    std::size_t m_lastAdded = 0;  // rows the last update carried
     CStreamPageFeed m_feed{m_room, [this](FeedUpdate update) {
                                ++m_updates;
+                               m_lastAdded = update.added.size();
                                m_page.Apply(update);
                            }};
 };
@@ -156,6 +158,22 @@ TEST_F(StreamPageFeed, AFramesChangesGoOverAsOneUpdate)
     m_feed.FlushNow();
     EXPECT_EQ(m_updates, 1);
     EXPECT_EQ(m_page.Rows().size(), 100u);
+}
+
+// A flood that the store trims several times within one frame: only the rows the store still holds
+// at the frame are converted and handed over, not every line that came.
+TEST_F(StreamPageFeed, AFloodWithinAFrameHandsOverOnlyWhatTheStoreStillHolds)
+{
+    for (int batch = 0; batch < 6; ++batch) {
+        std::vector<BarrageMessage> lines;
+        for (int i = 0; i < 400; ++i)
+            lines.push_back(ChatLine("n", ("b" + std::to_string(batch) + "-" + std::to_string(i)).c_str()));
+        m_room.AddLines(lines);
+    }
+    m_feed.FlushNow();
+    EXPECT_EQ(m_updates, 1);
+    EXPECT_EQ(m_lastAdded, m_room.Store().Lines().size());
+    EXPECT_EQ(Shown(), Stored());
 }
 
 // While no server serves the page, the feed follows nothing and hands over nothing: a flood costs
