@@ -67,7 +67,7 @@ struct CLayerShellDisplay::Callbacks {
     {
         Of(data).OnGlobal(registry, name, interface, version);
     }
-    static void GlobalRemove(void*, wl_registry*, uint32_t) {}
+    static void GlobalRemove(void* data, wl_registry*, uint32_t name) { Of(data).OnGlobalRemove(name); }
     static constexpr wl_registry_listener kRegistry = {Global, GlobalRemove};
 
     static void Configure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height)
@@ -139,7 +139,8 @@ std::unique_ptr<CLayerShellDisplay> CLayerShellDisplay::Connect(QWidget& overlay
 }
 
 CLayerShellDisplay::CLayerShellDisplay(QWidget& overlay, QWidget& handle, wl_display* display)
-    : m_overlay(overlay), m_handle(handle), m_display(display)
+    : m_overlay(overlay), m_handle(handle), m_display(display),
+      m_scales(std::make_unique<COutputScales>([this] { OnScaleChanged(); }))
 {
     m_drawTimer.setSingleShot(true);
     connect(&m_drawTimer, &QTimer::timeout, this, [this] { Draw(); });
@@ -169,6 +170,7 @@ CLayerShellDisplay::~CLayerShellDisplay()
         else
             wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_shell));
     }
+    m_scales.reset();  // its proxies, before the connection ends
     if (m_shm)
         wl_shm_destroy(m_shm);
     if (m_compositor)
@@ -190,6 +192,8 @@ bool CLayerShellDisplay::BindGlobals()
 
 void CLayerShellDisplay::OnGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
+    if (m_scales->OnGlobal(registry, name, interface, version))
+        return;
     const auto bind = [&](const wl_interface& type, uint32_t most) {
         return wl_registry_bind(registry, name, &type, std::min(version, most));
     };
@@ -209,6 +213,8 @@ void CLayerShellDisplay::OnGlobal(wl_registry* registry, uint32_t name, const ch
         m_shell = static_cast<zwlr_layer_shell_v1*>(bind(zwlr_layer_shell_v1_interface, kShellVersion));
     }
 }
+
+void CLayerShellDisplay::OnGlobalRemove(uint32_t name) { m_scales->OnGlobalRemove(name); }
 
 void CLayerShellDisplay::OnSeatCapabilities(uint32_t capabilities)
 {
@@ -294,6 +300,7 @@ void CLayerShellDisplay::MapSurface()
     if (m_failed || m_layer)
         return;
     m_surface = wl_compositor_create_surface(m_compositor);
+    m_scales->Follow(m_surface);
     m_layer = zwlr_layer_shell_v1_get_layer_surface(m_shell, m_surface, nullptr, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
                                                     "zandrel-overlay");
     zwlr_layer_surface_v1_add_listener(m_layer, &Callbacks::kLayer, this);
@@ -314,6 +321,7 @@ void CLayerShellDisplay::UnmapSurface()
         m_layer = nullptr;
     }
     if (m_surface) {
+        m_scales->Unfollow();
         wl_surface_destroy(m_surface);
         m_surface = nullptr;
     }
@@ -363,6 +371,14 @@ void CLayerShellDisplay::ScheduleDraw()
         m_drawTimer.start(0);
 }
 
+void CLayerShellDisplay::OnScaleChanged()
+{
+    const SurfaceScale scale = m_scales->Current();
+    std::fprintf(stderr, "zandrel: the overlay is drawn at scale %.3g%s\n", scale.DevicePixelRatio(),
+                 scale.viewport ? " (fractional)" : "");
+    ScheduleDraw();
+}
+
 void CLayerShellDisplay::OnFrameDone()
 {
     wl_callback_destroy(m_frame);
@@ -373,7 +389,7 @@ void CLayerShellDisplay::OnFrameDone()
 
 CShmBuffer* CLayerShellDisplay::FreeBuffer()
 {
-    const QSize size = m_overlay.size();
+    const QSize size = m_scales->Current().BufferSize(m_overlay.size());
     for (auto& buffer : m_buffers) {
         if (buffer && buffer->Size() != size && !buffer->IsBusy())
             buffer.reset();
@@ -410,7 +426,10 @@ void CLayerShellDisplay::Draw()
         return;
     }
     m_drawPending = false;
+    // The widgets paint in their own units; the image's pixel ratio makes each of them as many
+    // pixels as the output wants (the buffer was made at that size).
     QImage& image = buffer->Image();
+    image.setDevicePixelRatio(m_scales->Current().DevicePixelRatio());
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
@@ -433,6 +452,7 @@ void CLayerShellDisplay::Draw()
     } else {
         wl_surface_set_input_region(m_surface, nullptr);
     }
+    m_scales->ApplyTo(m_overlay.size());
     wl_surface_attach(m_surface, buffer->Buffer(), 0, 0);
     buffer->MarkBusy();
     if (m_compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)

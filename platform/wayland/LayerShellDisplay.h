@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "platform/OverlayDisplay.h"
+#include "platform/wayland/OutputScales.h"
 #include "platform/wayland/ShmBuffer.h"
 
 struct wl_callback;
@@ -40,6 +41,8 @@ namespace zandrel {
 //  - It never takes the keyboard. While the overlay is locked (its window is transparent for input)
 //    its input region is the handle alone, so every other click goes to what is below.
 //  - Presses on it come back as mouse events to the widget under them.
+//  - It is drawn at the scale of the outputs it is on (see SurfaceScale), the widgets' logical
+//    size times that scale, so that an output at scale 2 or 1.5 shows it as crisp as at 1.
 // Everything runs on the UI thread: the connection is read when its socket has data and flushed
 // before the event loop sleeps. If the connection fails, the widgets become windows again.
 class CLayerShellDisplay : public QObject, public IOverlayDisplay {
@@ -76,6 +79,7 @@ private:
     void UnmapSurface();
     void ApplyPlacement();
     void ScheduleDraw();
+    void OnScaleChanged();
     void Draw();
     CShmBuffer* FreeBuffer();
     bool IsLocked() const;
@@ -85,6 +89,7 @@ private:
 
     // Events of the connection.
     void OnGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+    void OnGlobalRemove(uint32_t name);
     void OnConfigure(uint32_t serial, uint32_t width, uint32_t height);
     void OnClosed();
     void OnFrameDone();
@@ -112,6 +117,9 @@ private:
     zwp_relative_pointer_v1* m_relativePointer = nullptr;
     zwlr_layer_shell_v1* m_shell = nullptr;
     uint32_t m_shellVersion = 0;
+    // The outputs' scales, and the one the surface is drawn at: its buffers are that many times the
+    // widgets' size, so that text is as crisp as a native window's on a HiDPI output.
+    std::unique_ptr<COutputScales> m_scales;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QMetaObject::Connection m_beforeSleep;
 
