@@ -39,6 +39,9 @@ CSettingsController::CSettingsController(CRoomModel& room, CRoomFeatures& featur
         if (m_box)
             m_box->Speech().SetPauseKeyTaken(taken);
     });
+    // A place the streamer dragged the overlay to is written at once: a desktop that ends under the
+    // program (a compositor that exits) leaves it no turn to write it at the end.
+    connect(&m_overlay, &CBubbleDlg::dragEnded, this, &CSettingsController::Save);
     // The desktop's portal keeps its binding while a key field records: its presses are ignored then.
     connect(&m_hotkey, &CGlobalHotkey::activated, this, &CSettingsController::ToggleLock);
     connect(&m_shortcutPortal, &CGlobalShortcutPortal::activated, this, &CSettingsController::ToggleLock);

@@ -242,6 +242,7 @@ void CBubbleDlg::mousePressEvent(QMouseEvent* event)
         window && QGuiApplication::platformName() != QLatin1String("xcb") && window->startSystemMove())
         return;
     m_dragging = true;
+    m_dragStart = pos();
     m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
 
@@ -255,9 +256,12 @@ void CBubbleDlg::mouseMoveEvent(QMouseEvent* event)
 
 void CBubbleDlg::mouseReleaseEvent(QMouseEvent* event)
 {
+    const bool dragged = event->button() == Qt::LeftButton && m_dragging;
     if (event->button() == Qt::LeftButton)
         m_dragging = false;
     QWidget::mouseReleaseEvent(event);
+    if (dragged && pos() != m_dragStart)
+        emit dragEnded();
 }
 
 void CBubbleDlg::keyPressEvent(QKeyEvent* event)

@@ -104,6 +104,11 @@ public:
     void SetLineLook(const LineLook& look);
     const LineLook& Look() const { return m_look; }
 
+signals:
+    // The streamer let go of the overlay after dragging it somewhere: its new place is worth
+    // keeping at once, not only when the program ends (which may be a desktop that goes away).
+    void dragEnded();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -151,6 +156,7 @@ private:
     LineLook m_look;
     bool m_bStripWarns = false;
     bool m_dragging = false;  // our own move loop, where the window system offers none
+    QPoint m_dragStart;       // where the overlay was when the drag began
     QPoint m_dragOffset;
 };
 

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
@@ -417,6 +419,38 @@ TEST_F(MainWindow, CancelledSettingsChangeNothing)
     m_dialog->OnSettings();
     EXPECT_EQ(m_dialog->Overlay().TextPointSize(), 10);
     EXPECT_EQ(m_dialog->Settings(), AppSettings());
+}
+
+// A place the overlay is dragged to is in the settings file as soon as the drag ends, while the
+// program runs on: a desktop that ends under it gives it no turn to write it at the end. A click
+// that moves nothing writes nothing.
+TEST_F(MainWindow, ADraggedPlaceIsWrittenWhenTheDragEnds)
+{
+    CBubbleDlg& overlay = m_dialog->Overlay();
+    overlay.RestorePosition(QPoint(100, 100));
+    const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons held) {
+        const QPointF local = global - overlay.pos();
+        QMouseEvent event(type, local, local, global, Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&overlay, &event);
+    };
+    const auto stored = [] {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zandrel"),
+                        QStringLiteral("Zandrel"));
+        return store.contains(QStringLiteral("overlay/x")) ? QPoint(store.value(QStringLiteral("overlay/x")).toInt(),
+                                                                    store.value(QStringLiteral("overlay/y")).toInt())
+                                                           : QPoint(-1, -1);
+    };
+    send(QEvent::MouseButtonPress, QPoint(150, 150), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(150, 150), Qt::NoButton);
+    EXPECT_EQ(stored(), QPoint(-1, -1)) << "a click without a move wrote the place";
+
+    send(QEvent::MouseButtonPress, QPoint(150, 150), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(130, 160), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(110, 170), Qt::LeftButton);
+    EXPECT_EQ(stored(), QPoint(-1, -1)) << "written before the drag ended";
+    send(QEvent::MouseButtonRelease, QPoint(110, 170), Qt::NoButton);
+    EXPECT_EQ(overlay.pos(), QPoint(60, 120));
+    EXPECT_EQ(stored(), QPoint(60, 120));
 }
 
 // A remembered place is taken only when the whole overlay is on a screen there, not only its
