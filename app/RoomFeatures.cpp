@@ -133,6 +133,12 @@ void CRoomFeatures::SetRoom(int room)
         SetLogProblem({});
 }
 
+void CRoomFeatures::EndNow()
+{
+    EndRepeatRuns();
+    m_chatLog.reset();  // writes what it has and ends
+}
+
 void CRoomFeatures::RemoveOldLogs(int keepDays)
 {
     zandrel::RemoveOldLogs(std::filesystem::path(m_logFolder.toStdString()), keepDays,

@@ -6,6 +6,7 @@
 #include <QIcon>
 
 #include "app/AppOptions.h"
+#include "app/EndOnExit.h"
 #include "app/QuitOnSignal.h"
 #include "app/ZandrelDlg.h"
 #include "app/instance/InstanceChannel.h"
@@ -76,7 +77,11 @@ int CZandrelApp::Run()
         dialog->AutoConnect();
     // A session's end (SIGTERM) ends the program as a close of its window would, whatever is open.
     const CQuitOnSignal quitOnSignal([window = dialog.get()] { window->EndOnSignal(); });
+    // A window system that goes away ends the program by exit() from inside exec(): stop and write
+    // first, as a close would.
+    auto endOnExit = std::make_unique<CEndOnExit>([window = dialog.get()] { window->EndOnExit(); });
     QApplication::exec();
+    endOnExit.reset();
     server.reset();  // no command may reach the window once it is going
     dialog.reset();
     return 0;

@@ -379,6 +379,16 @@ void CZandrelDlg::EndOnSignal()
     QCoreApplication::exit(0);
 }
 
+void CZandrelDlg::EndOnExit()
+{
+    ZANDREL_ASSERT_UI_THREAD();
+    std::fprintf(stderr, "zandrel: the window system ended the program; the session stops and the settings and "
+                         "the chat log are written\n");
+    m_sessionControl.StopAll();
+    m_settingsControl.Save();
+    m_features.EndNow();
+}
+
 void CZandrelDlg::closeEvent(QCloseEvent* event)
 {
     m_sessionControl.StopAll();

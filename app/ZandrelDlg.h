@@ -82,6 +82,9 @@ public:
     void reject() override;
     // A signal's end (SIGTERM, SIGINT, SIGHUP): as a close, whatever is open. UI thread.
     void EndOnSignal();
+    // The program is being ended by exit() from inside the event loop (see CEndOnExit): the
+    // session stops, the settings and the chat log are written. UI thread.
+    void EndOnExit();
 
     QLineEdit& RoomEdit() { return m_editRoom; }
     QPushButton& ConnectButton() { return m_btnConnect; }

@@ -27,9 +27,11 @@ struct Registry {
     std::condition_variable deliveryEnded;
 };
 
+// Never destroyed: a thread that still posts while the process ends (an exit() from inside a
+// library, say) must find the registry, not freed memory.
 Registry& registry()
 {
-    static Registry instance;
+    static Registry& instance = *new Registry;
     return instance;
 }
 
