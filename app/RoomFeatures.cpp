@@ -116,8 +116,7 @@ void CRoomFeatures::Apply(const AppSettings& settings)
             });
         m_chatLog->SetRoom(m_room);
     } else if (!settings.chatLog && m_chatLog) {
-        EndRepeatRuns();
-        m_chatLog.reset();  // writes what it has and ends
+        EndLog();
         SetLogProblem({});
     }
 }
@@ -133,7 +132,7 @@ void CRoomFeatures::SetRoom(int room)
         SetLogProblem({});
 }
 
-void CRoomFeatures::EndNow()
+void CRoomFeatures::EndLog()
 {
     EndRepeatRuns();
     m_chatLog.reset();  // writes what it has and ends

@@ -45,9 +45,9 @@ public:
     void EndRepeatRuns();
     // Removes the log files older than the settings keep them.
     void RemoveOldLogs(int keepDays);
-    // The program ends without its destructors (see CEndOnExit): the open runs of repeats and what
-    // the chat log holds are written now, and the log ends.
-    void EndNow();
+    // Writes the open runs of repeats and what the chat log holds, and ends the log: when the log
+    // is turned off, and when the program ends without its destructors (see CEndOnExit).
+    void EndLog();
 
     bool SpeechEnabled() const { return m_settings.speech.enabled; }
     bool IsSpeechPaused() const { return m_readAloud && m_readAloud->IsPaused(); }

@@ -19,7 +19,8 @@ CStreamPageControl::CStreamPageControl(CRoomModel& room, QObject* parent)
               .count()))
 {}
 
-// The server's thread ends within its bound; the feed stops handing it rows first.
+// The server's thread ends within its bound. The feed, destroyed after this, hands it nothing
+// meanwhile: it publishes on this thread only.
 CStreamPageControl::~CStreamPageControl() { m_server.Stop(); }
 
 FeedLook CStreamPageControl::LookOf(const StreamPageSettings& settings)
@@ -38,9 +39,7 @@ void CStreamPageControl::Apply(const StreamPageSettings& settings)
 {
     ZANDREL_ASSERT_UI_THREAD();
     m_settings = settings;
-    FeedLook look = LookOf(settings);
-    look.cssVersion = m_cssVersion;
-    m_feed.SetLook(look);
+    SendLook();
     if (settings.customCss != m_cssPath)
         ReadCss(settings.customCss);
     Serve(m_portOverride ? *m_portOverride : (settings.enabled ? settings.port : 0));
@@ -120,6 +119,11 @@ void CStreamPageControl::CssRead(std::uint64_t number, const SmallFile& file)
         m_server.SetCustomCss(file.bytes);
     }
     ++m_cssVersion;
+    SendLook();
+}
+
+void CStreamPageControl::SendLook()
+{
     FeedLook look = LookOf(m_settings);
     look.cssVersion = m_cssVersion;
     m_feed.SetLook(look);

@@ -53,6 +53,8 @@ private:
     void ReadCss(const QString& path);
     void CssRead(std::uint64_t number, const SmallFile& file);
     void SetProblem(QString& which, const QString& problem);
+    // The settings' look with the stylesheet's version, for the next frame.
+    void SendLook();
 
     StreamPageServer m_server;
     CStreamPageFeed m_feed;

@@ -386,7 +386,7 @@ void CZandrelDlg::EndOnExit()
                          "the chat log are written\n");
     m_sessionControl.StopAll();
     m_settingsControl.Save();
-    m_features.EndNow();
+    m_features.EndLog();
 }
 
 void CZandrelDlg::closeEvent(QCloseEvent* event)

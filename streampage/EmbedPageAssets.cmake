@@ -34,7 +34,7 @@ foreach(file IN LISTS files)
 
   file(READ ${PAGE_DIR}/${file} hex HEX)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  # A zero at the end, so that an empty file still makes an array; it is not part of the body.
+  # A zero at the end, so that an empty file still makes an array; the body does not count it.
   string(APPEND arrays "// ${file}\nconst unsigned char kFile${index}[] = {${bytes}0x00};\n")
   string(APPEND entries "    {\"${path}\", \"${mime}\", Body(kFile${index}, sizeof kFile${index} - 1)},\n")
   math(EXPR index "${index} + 1")

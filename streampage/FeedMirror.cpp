@@ -53,11 +53,7 @@ std::string FeedMirror::HelloMessage(std::uint64_t dropped)
         m_helloStart = FeedHelloStart(m_look);
         const auto shown = static_cast<std::size_t>(std::clamp(m_look.rows, 1, FeedLook::kMaxRows));
         const std::size_t first = m_rows.size() > shown ? m_rows.size() - shown : 0;
-        for (std::size_t i = first; i < m_rows.size(); ++i) {
-            if (i != first)
-                m_helloStart += ',';
-            AppendFeedRow(m_helloStart, m_rows[i]);
-        }
+        AppendFeedRows(m_helloStart, m_rows.begin() + static_cast<std::ptrdiff_t>(first), m_rows.end());
     }
     std::string message = m_helloStart;
     AppendFeedHelloEnd(message, dropped);

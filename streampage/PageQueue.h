@@ -44,7 +44,7 @@ public:
     // message larger than the byte bound still goes to a page with nothing else queued.
     std::size_t Push(std::shared_ptr<WireMessage> message);
 
-    // The page must be sent a hello before anything else, with TakeDropped() as its count.
+    // The page must be sent a hello before anything else, with Dropped() as its count.
     bool NeedsHello() const { return m_needsHello; }
     std::uint64_t Dropped() const { return m_dropped; }
     // The hello has been sent: the count starts over, and messages are queued again.

@@ -61,11 +61,7 @@ void AppendBool(std::string& out, bool value) { out += value ? "true" : "false";
 void AppendRows(std::string& out, const std::vector<FeedRow>& rows)
 {
     out += '[';
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i)
-            out += ',';
-        AppendFeedRow(out, rows[i]);
-    }
+    AppendFeedRows(out, rows.begin(), rows.end());
     out += ']';
 }
 
@@ -171,11 +167,7 @@ void AppendFeedHelloEnd(std::string& out, std::uint64_t dropped)
 std::string FeedHelloMessage(const FeedLook& look, const std::vector<FeedRow>& rows, std::uint64_t dropped)
 {
     std::string out = FeedHelloStart(look);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i)
-            out += ',';
-        AppendFeedRow(out, rows[i]);
-    }
+    AppendFeedRows(out, rows.begin(), rows.end());
     AppendFeedHelloEnd(out, dropped);
     return out;
 }

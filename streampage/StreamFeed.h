@@ -73,6 +73,16 @@ std::string FeedHelloStart(const FeedLook& look);
 void AppendFeedRow(std::string& out, const FeedRow& row);
 void AppendFeedHelloEnd(std::string& out, std::uint64_t dropped);
 
+// The rows from `first` to `last`, oldest first, with a comma between two (no brackets).
+template <typename RowIterator> void AppendFeedRows(std::string& out, RowIterator first, RowIterator last)
+{
+    for (RowIterator row = first; row != last; ++row) {
+        if (row != first)
+            out += ',';
+        AppendFeedRow(out, *row);
+    }
+}
+
 void AppendFeedLook(std::string& out, const FeedLook& look);
 // `text` as a JSON string, quotes included. Bytes that are not UTF-8 become U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);

@@ -19,7 +19,7 @@ namespace zandrel {
 // frame instead of a message per line. The rows are the lines the overlay holds (blocked lines are
 // never among them), each row's id the line's serial in the store; merged counts as they grow;
 // a clear; all the rows again when new rules replace them; and the look.
-// UI thread only; `publish` is called on it (the server's Publish may be called from any thread).
+// UI thread only; `publish` is called on it.
 class CStreamPageFeed : public QObject {
     Q_OBJECT
 public:

@@ -17,10 +17,11 @@ namespace zandrel {
 // on 127.0.0.1 that serves the page's files (and the streamer's stylesheet at /custom.css) and
 // feeds every open page the room's rows as they change (/feed).
 //
-// Threads: the UI thread constructs it and calls Start, Stop and SetCustomCss, and destroys it;
-// Publish may come from any thread; the counters may be read from any. The server runs on a thread
-// of its own, which alone touches its libwebsockets context; the others only queue into a
-// mutex-guarded inbox and wake it (lws_cancel_service). Nothing any of them does waits on a page.
+// Threads: its owner's thread (the UI thread) constructs it, calls everything here and destroys
+// it; a Stop whose thread did not end in time leaves that thread its own state and takes a fresh
+// one, which no other thread may be reading then. The server runs on a thread of its own, which
+// alone touches its libwebsockets context; the owner only queues into a mutex-guarded inbox and
+// wakes it (lws_cancel_service). Nothing the owner does waits on a page.
 class StreamPageServer {
 public:
     using StartResult = StreamPageStart;
@@ -43,14 +44,14 @@ public:
     // call twice, and without a Start.
     void Stop();
 
-    // Any thread: one change of the rows or the look, for every open page and every page that
+    // One change of the rows or the look, for every open page and every page that
     // opens later. Never waits on a page. Before Start, or after Stop, it is kept for the next start.
     void Publish(FeedUpdate update);
     // The streamer's stylesheet, served at /custom.css; cut at kMaxCustomCssBytes. Bump the look's
     // cssVersion after it, so that open pages fetch it again.
     void SetCustomCss(std::string css);
 
-    // Any thread: for the status line and tests.
+    // For the status line and tests.
     int PagesConnected() const;
     std::uint64_t PagesRefused() const;
     // Messages thrown away from the queues of pages that did not read them in time.

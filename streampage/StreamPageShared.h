@@ -24,7 +24,7 @@ struct OwnedPageAsset {
     std::string body;
 };
 
-// What the stream page server's API (any thread) and its thread share. Both hold it through a
+// What the stream page server's owner thread and its server thread share. Both hold it through a
 // shared_ptr, so a thread that were ever to outlive Stop's bounded wait still has all it uses.
 struct StreamPageShared {
     explicit StreamPageShared(std::shared_ptr<const std::vector<OwnedPageAsset>> pageAssets)

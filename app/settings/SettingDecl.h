@@ -44,9 +44,9 @@ constexpr SettingDecl<T> Declare(const char* key, int low = 0, int high = 0, boo
     return {key, &setting_field::Get<T, path...>, &setting_field::Set<T, path...>, low, high, accepts};
 }
 
-// A part of a setting that is kept as two keys (the overlay's size and place): only its key and
+// One of the two keys of a setting kept as a pair (the overlay's size and place): only its key and
 // range are declared here; the pair is read and written whole.
-constexpr SettingDecl<int> DeclarePart(const char* key, int low, int high)
+constexpr SettingDecl<int> DeclarePairKey(const char* key, int low, int high)
 {
     return {key, nullptr, nullptr, low, high, nullptr};
 }

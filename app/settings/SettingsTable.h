@@ -18,10 +18,10 @@ bool AcceptsRoom(QString& text);    // empty, or a room number as the room field
 // The overlay.
 inline constexpr auto kFontPointSize = Declare<int, &AppSettings::fontPointSize>("overlay/fontPointSize", 8, 24);
 inline constexpr auto kOpacity = Declare<int, &AppSettings::alpha>("overlay/opacity", AppSettings::kMinAlpha, 255);
-inline constexpr auto kOverlayWidth = DeclarePart("overlay/width", 160, 1200);
-inline constexpr auto kOverlayHeight = DeclarePart("overlay/height", 200, 1600);
-inline constexpr auto kOverlayX = DeclarePart("overlay/x", -100000, 100000);
-inline constexpr auto kOverlayY = DeclarePart("overlay/y", -100000, 100000);
+inline constexpr auto kOverlayWidth = DeclarePairKey("overlay/width", 160, 1200);
+inline constexpr auto kOverlayHeight = DeclarePairKey("overlay/height", 200, 1600);
+inline constexpr auto kOverlayX = DeclarePairKey("overlay/x", -100000, 100000);
+inline constexpr auto kOverlayY = DeclarePairKey("overlay/y", -100000, 100000);
 inline constexpr auto kClearOnNewRoom = Declare<bool, &AppSettings::clearOnNewRoom>("overlay/clearOnNewRoom");
 inline constexpr auto kHotkey = Declare<QString, &AppSettings::hotkey>("lock/hotkey", 0, 64, &AcceptsHotkey);
 

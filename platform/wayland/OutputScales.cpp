@@ -91,7 +91,7 @@ void COutputScales::OnGlobalRemove(uint32_t name)
     else
         wl_output_destroy(gone->output);
     m_outputs.erase(gone);
-    Changed();
+    Update();
 }
 
 void COutputScales::Follow(wl_surface* surface)
@@ -105,7 +105,7 @@ void COutputScales::Follow(wl_surface* surface)
         wp_fractional_scale_v1_add_listener(m_fractional, &Callbacks::kFractional, this);
         m_viewport = wp_viewporter_get_viewport(m_viewporter, surface);
     }
-    m_last = Current();
+    m_current = Compute();
 }
 
 void COutputScales::Unfollow()
@@ -119,9 +119,10 @@ void COutputScales::Unfollow()
     m_surface = nullptr;
     m_preferred120 = 0;
     m_entered.clear();
+    m_current = Compute();
 }
 
-SurfaceScale COutputScales::Current() const
+SurfaceScale COutputScales::Compute() const
 {
     std::vector<int> entered;
     std::vector<int> all;
@@ -141,7 +142,7 @@ void COutputScales::ApplyTo(QSize logical)
 {
     if (!m_surface)
         return;
-    const SurfaceScale scale = Current();
+    const SurfaceScale scale = m_current;
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(m_surface)) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
         wl_surface_set_buffer_scale(m_surface, scale.bufferScale);
     if (m_viewport) {
@@ -152,12 +153,12 @@ void COutputScales::ApplyTo(QSize logical)
     }
 }
 
-void COutputScales::Changed()
+void COutputScales::Update()
 {
-    const SurfaceScale now = Current();
-    if (now == m_last)
+    const SurfaceScale now = Compute();
+    if (now == m_current)
         return;
-    m_last = now;
+    m_current = now;
     if (m_changed)
         m_changed();
 }
@@ -179,7 +180,7 @@ void COutputScales::OnOutputDone(wl_output* output)
 {
     if (Output* known = Find(output)) {
         known->scale = known->pendingScale;
-        Changed();
+        Update();
     }
 }
 
@@ -187,19 +188,19 @@ void COutputScales::OnEnter(wl_output* output)
 {
     if (Find(output) && std::find(m_entered.begin(), m_entered.end(), output) == m_entered.end())
         m_entered.push_back(output);
-    Changed();
+    Update();
 }
 
 void COutputScales::OnLeave(wl_output* output)
 {
     std::erase(m_entered, output);
-    Changed();
+    Update();
 }
 
 void COutputScales::OnPreferredScale(uint32_t scale120)
 {
     m_preferred120 = scale120;
-    Changed();
+    Update();
 }
 
 }  // namespace zandrel

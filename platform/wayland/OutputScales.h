@@ -40,7 +40,8 @@ public:
     void Follow(wl_surface* surface);
     void Unfollow();
 
-    SurfaceScale Current() const;
+    // The scale to draw at now.
+    SurfaceScale Current() const { return m_current; }
     // Before a buffer drawn at Current() is committed for a surface of `logical` size: the buffer
     // scale, or the viewport's size.
     void ApplyTo(QSize logical);
@@ -56,7 +57,9 @@ private:
         int scale = 1;
         int pendingScale = 1;  // until the output's done
     };
-    void Changed();
+    // Works the scale out again after what it depends on changed; `changed` when it differs.
+    void Update();
+    SurfaceScale Compute() const;
     void OnOutputScale(wl_output* output, int scale);
     void OnOutputDone(wl_output* output);
     void OnEnter(wl_output* output);
@@ -73,7 +76,7 @@ private:
     wp_fractional_scale_v1* m_fractional = nullptr;
     wp_viewport* m_viewport = nullptr;
     uint32_t m_preferred120 = 0;
-    SurfaceScale m_last;
+    SurfaceScale m_current;
 };
 
 }  // namespace zandrel

@@ -3,10 +3,22 @@
 # <kwin|sway|mutter> starts one on the whole Xvfb: its output is output_size (default 1280x800)
 # pixels at output_scale (default 1; KWin and sway only), so that the desktop is the output's size
 # over its scale. It sets session_display (its Xwayland) and exports WAYLAND_DISPLAY; as_desktop
-# runs a program as the desktop's user with its displays and folders.
+# runs a program as the desktop's user with its displays and folders. screenshot and colour_at read
+# the screen as the compositor draws it.
 
 output_size=${output_size:-1280x800}
 output_scale=${output_scale:-1}
+# Screenshots go through the Xvfb, that is through the compositor: they show what it draws,
+# Wayland surfaces included.
+screenshot() { DISPLAY=$xvfb import -window root "$1"; }
+# A pixel of the game's orange, and the same under the overlay's translucent black (160/255).
+game_orange=255,128,0 under_overlay=95,48,0
+colour_at() {  # x y expected-colour: within a small distance, in the last $work/screen.png
+  local seen
+  seen=$(pixel "$work/screen.png" "$1" "$2")
+  [ "$(colour_distance "$seen" "$3")" -le 16 ]
+}
+
 # The desktop's size: the output's over its scale, "WIDTH HEIGHT".
 desktop_size() { awk -v s="$output_scale" -v size="$output_size" 'BEGIN { split(size, p, "x"); printf "%d %d", p[1] / s, p[2] / s }'; }
 

@@ -28,7 +28,6 @@ source "$(dirname "$0")/compositors.sh"
 start_compositor "$compositor"
 export XDG_SESSION_TYPE=wayland DISPLAY=$session_display
 unset QT_QPA_PLATFORM
-screenshot() { DISPLAY=$xvfb import -window root "$1"; }
 
 start_demo 0
 as_desktop "$target" --fullscreen-game ff8000 >"$work/game.log" 2>&1 &
@@ -47,8 +46,6 @@ wait_for 10 grep -q "the overlay is drawn $drawn" "$work/zandrel.log" || fail "t
 # The overlay's place at scale 1 (993,178 267x444 on a 1280x800 desktop), in the output's pixels;
 # the translucent black over the game's orange inside it, the orange outside.
 ox=$(px 993) oy=$(px 178) ow=$(px 267) oh=$(px 444)
-game_orange=255,128,0 under_overlay=95,48,0
-colour_at() { [ "$(colour_distance "$(pixel "$work/screen.png" "$1" "$2")" "$3")" -le 16 ]; }
 overlay_in_place() {
   screenshot "$work/screen.png"
   colour_at $((ox + 3)) $((oy + oh / 2)) $under_overlay && colour_at $((ox - 3)) $((oy + oh / 2)) $game_orange &&

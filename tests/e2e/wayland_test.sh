@@ -59,8 +59,7 @@ session_geometry_of() {
   eval "$(awk -F: '/Absolute upper-left X/ { print "X=" $2+0 } /Absolute upper-left Y/ { print "Y=" $2+0 }
     /^ *Width/ { print "WIDTH=" $2+0 } /^ *Height/ { print "HEIGHT=" $2+0 }' <<<"$info")"
 }
-# Input and screenshots go through the Xvfb, that is through the compositor.
-screenshot() { DISPLAY=$xvfb import -window root "$1"; }
+# Input goes through the Xvfb, as the screenshots do (compositors.sh): through the compositor.
 click_at() { DISPLAY=$xvfb xdotool mousemove "$1" "$2" click 1; }
 game_active() { local last; last=$(grep -E '^(active|inactive)$' "$work/game.log" || true); [ "${last##*$'\n'}" = "active" ]; }
 # Where the compositor offers a layer shell (KWin, sway), the overlay is a layer surface, which no
@@ -70,13 +69,6 @@ case $compositor in
   kwin | sway) layer_shell=yes ;;
   *) layer_shell=no ;;
 esac
-# A pixel of the game's orange, and the same under the overlay's translucent black (160/255).
-game_orange=255,128,0 under_overlay=95,48,0
-colour_at() {  # x y expected-colour: within a small distance
-  local seen
-  seen=$(pixel "$work/screen.png" "$1" "$2")
-  [ "$(colour_distance "$seen" "$3")" -le 16 ]
-}
 overlay_shown() {
   if [ "$layer_shell" = yes ]; then
     screenshot "$work/screen.png"
